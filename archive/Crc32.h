@@ -1,0 +1,16 @@
+#pragma once
+// CRC-32 of the ZIP format (IEEE 802.3), one table step per byte. Neither step
+// inverts the register: the output layer starts it at 0xFFFFFFFF and the driver
+// inverts before comparing; the key schedule of the decryption uses the bare step.
+#include <cstdint>
+
+namespace mx::archive {
+
+extern const std::uint32_t kCrc32Table[256];
+
+inline std::uint32_t Crc32Byte(std::uint8_t b, std::uint32_t r) { return kCrc32Table[(r ^ b) & 0xFF] ^ (r >> 8); }
+
+// Runs the register over length bytes; a length of 0 or less changes nothing.
+void UpdateCrc32(std::uint32_t& crc, const std::uint8_t* data, std::int32_t length);
+
+} // namespace mx::archive

@@ -1,0 +1,110 @@
+#pragma once
+// State common to archive components: most published properties and events, the
+// header buffers, the scan positions and the output name.
+#include <cstdint>
+#include <string>
+
+#include "archive/AwkMain.h"
+#include "archive/KelFileList.h"
+#include "archive/StringList.h"
+
+namespace mx::platform {
+class File;
+}
+
+namespace mx::archive {
+
+class TZipCommon : public TAwkMain {
+public:
+    TZipCommon();
+    ~TZipCommon() override;
+
+    // --- published properties ---
+    static const char* About();
+    void SetAbout(const std::string&) {} // fixed text: writing it has no effect
+
+    // Reading or writing also updates the process-wide copy the driver consults.
+    TSetDate SetDateTo();
+    void SetSetDateTo(TSetDate value);
+
+    const std::string& ExtractDir() const { return extractDir_; }
+    void SetExtractDir(const std::string& value);
+
+    TProgressNotify ProgressNotify = Five;
+
+    std::int32_t ZipCmntBufSize() const { return zipCmntBufSize_; }
+    void SetZipCmntBufSize(std::int32_t value);
+
+    bool UseStoredDirs = true;
+
+    TStringList& FileSpec() { return fileSpec_; }
+    const TStringList& FileSpec() const { return fileSpec_; }
+    // Cleans the given list in place (see FileSpecs.cpp), then copies it.
+    void SetFileSpec(TStringList& list);
+    void SetFileSpec(TStringList&& list) { SetFileSpec(list); }
+
+    TArcType ArcType() const { return arcType_; }
+    // The value is ignored: writing the property runs detection again.
+    virtual void SetArcType(TArcType value);
+
+    const std::string& ArchiveFile() const { return archiveFile_; }
+    void SetArchiveFile(const std::string& value);
+
+    TStringList& Passwords() { return passwords_; }
+    const TStringList& Passwords() const { return passwords_; }
+    void SetPasswords(const TStringList& list) { passwords_ = list; }
+
+    // --- events and the owner's services ---
+    TOnElapsedTime OnElapsedTime;
+    TOnError OnError;
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
+    TOnBegin OnBegin;
+    TOnEnd OnEnd;
+    TOnFileExists OnFileExists;
+    TOnProgress OnProgress;
+    TOnGetPassword OnGetPassword;
+    TAskRetry AskRetry;
+
+    // --- state shared with the driver and detection ---
+    std::int32_t ArchiveStart = 0;
+    TkelFileList FileList;
+    std::uint8_t LocalHeader[30] = {};
+    std::uint8_t CentralHeader[46] = {};
+    std::uint8_t EndOfCentralDir[22] = {};
+    std::uint8_t DetectBuffer[512] = {};
+    std::int32_t DirStart = 0;
+    std::int32_t ScanEnd = 0;
+    std::int32_t ScanPos = 0;
+    std::int32_t ArchiveSize = 0;
+    std::string OutputName;
+
+    // --- virtual operations ---
+    // Builds OutputName from a stored entry name; an empty name clears it.
+    virtual void ComposeOutputName(const std::string& stored);
+    virtual TDateTime ZipDateToDateTime(std::uint32_t dosDateTime);
+
+    // Tells the owner through OnError, then raises E_RAISE with the message text.
+    [[noreturn]] void RaiseError(const std::string& FN, const std::string& MsgEx, const std::string& VolumeID,
+                                 std::int32_t ECode);
+
+    // Whether the drive of a "X:..." name answers, asking the user to retry
+    // while it does not.
+    bool DriveAccessible(const std::string& name);
+    // Opens an existing file for reading after making sure its drive answers.
+    bool OpenForRead(platform::File& file, const std::string& name);
+
+protected:
+    void DetectArcType();
+
+private:
+    std::string extractDir_;
+    std::int32_t zipCmntBufSize_ = 0;
+    TStringList fileSpec_;
+    TArcType arcType_ = atNA;
+    std::string archiveFile_;
+    TStringList passwords_;
+    TSetDate setDateTo_ = sdOrigDate;
+};
+
+} // namespace mx::archive

@@ -1,0 +1,27 @@
+#pragma once
+// Folders, attributes and the current folder, addressed by Windows paths.
+#include <cstdint>
+#include <string>
+
+namespace mx::platform {
+
+inline constexpr std::uint32_t kAttrReadOnly = 0x01;
+inline constexpr std::uint32_t kAttrHidden = 0x02;
+inline constexpr std::uint32_t kAttrSystem = 0x04;
+inline constexpr std::uint32_t kAttrVolume = 0x08;
+inline constexpr std::uint32_t kAttrDirectory = 0x10;
+inline constexpr std::uint32_t kAttrArchive = 0x20;
+
+// A find-first search for the name: true when it finds a file or folder.
+bool FindFirstExists(const std::string& path);
+bool FolderExists(const std::string& path);
+int GetAttributes(const std::string& path, std::uint32_t& attributes);
+int SetAttributes(const std::string& path, std::uint32_t attributes);
+// Creates one folder level; the parent must exist.
+int CreateFolder(const std::string& path);
+int RemoveFile(const std::string& path);
+
+std::string CurrentFolder();
+int SetCurrentFolder(const std::string& path);
+
+} // namespace mx::platform

@@ -1,0 +1,15 @@
+#pragma once
+// Windows paths are the program's own vocabulary; only this layer turns them into
+// the host's. On Windows both are the same. On Linux the drive Z: is "/" (as
+// under Wine), a path without a drive is on the current drive, and tests can map
+// further drive letters to host folders.
+#include <string>
+
+namespace mx::platform {
+
+// Maps a drive letter to a host folder ("" removes the mapping).
+void MapDrive(char letter, const std::string& hostFolder);
+std::string ToHostPath(const std::string& windowsPath);
+std::string FromHostPath(const std::string& hostPath);
+
+} // namespace mx::platform

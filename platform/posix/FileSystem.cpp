@@ -1,0 +1,100 @@
+#include "platform/FileSystem.h"
+
+#include <cerrno>
+#include <climits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/HostPaths.h"
+#include "platform/SystemErrors.h"
+#include "platform/posix/ErrnoMapping.h"
+#include "platform/posix/PosixState.h"
+
+namespace mx::platform {
+
+namespace {
+
+std::string& CurrentFolderStorage() {
+    static std::string folder;
+    return folder;
+}
+
+int Fail(const std::string& host) { return posix::WindowsErrorFromErrno(errno, host); }
+
+} // namespace
+
+namespace posix {
+
+std::string CurrentWindowsFolder() {
+    std::string& folder = CurrentFolderStorage();
+    if (folder.empty()) {
+        char cwd[PATH_MAX];
+        folder = getcwd(cwd, sizeof cwd) ? FromHostPath(cwd) : "Z:\\";
+    }
+    return folder;
+}
+
+void SetCurrentWindowsFolder(const std::string& folder) { CurrentFolderStorage() = folder; }
+
+} // namespace posix
+
+bool FindFirstExists(const std::string& path) {
+    std::string host = ToHostPath(path);
+    struct stat st {};
+    return !host.empty() && stat(host.c_str(), &st) == 0;
+}
+
+bool FolderExists(const std::string& path) {
+    std::string host = ToHostPath(path);
+    struct stat st {};
+    return !host.empty() && stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int GetAttributes(const std::string& path, std::uint32_t& attributes) {
+    std::string host = ToHostPath(path);
+    if (host.empty()) return kErrorPathNotFound;
+    struct stat st {};
+    if (stat(host.c_str(), &st) != 0) return Fail(host);
+    attributes = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
+    if ((st.st_mode & S_IWUSR) == 0) attributes |= kAttrReadOnly;
+    return 0;
+}
+
+int SetAttributes(const std::string& path, std::uint32_t attributes) {
+    std::string host = ToHostPath(path);
+    if (host.empty()) return kErrorPathNotFound;
+    struct stat st {};
+    if (stat(host.c_str(), &st) != 0) return Fail(host);
+    // Only the read-only mark has a meaning here; it is the owner's write right.
+    mode_t mode = st.st_mode & 07777;
+    mode = (attributes & kAttrReadOnly) ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+    if (chmod(host.c_str(), mode) != 0) return Fail(host);
+    return 0;
+}
+
+int CreateFolder(const std::string& path) {
+    std::string host = ToHostPath(path);
+    if (host.empty()) return kErrorPathNotFound;
+    if (mkdir(host.c_str(), 0777) != 0) return Fail(host);
+    return 0;
+}
+
+int RemoveFile(const std::string& path) {
+    std::string host = ToHostPath(path);
+    if (host.empty()) return kErrorPathNotFound;
+    if (unlink(host.c_str()) != 0) return Fail(host);
+    return 0;
+}
+
+std::string CurrentFolder() { return posix::CurrentWindowsFolder(); }
+
+int SetCurrentFolder(const std::string& path) {
+    std::string absolute = posix::AbsoluteWindowsPath(path);
+    std::string host = ToHostPath(absolute);
+    if (host.empty()) return kErrorPathNotFound;
+    if (chdir(host.c_str()) != 0) return Fail(host);
+    posix::SetCurrentWindowsFolder(absolute);
+    return 0;
+}
+
+} // namespace mx::platform

@@ -1,0 +1,106 @@
+#include "platform/File.h"
+
+#include <utility>
+#include <windows.h>
+
+#include "platform/SystemErrors.h"
+
+namespace mx::platform {
+
+namespace {
+HANDLE AsHandle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+int LastError() { return static_cast<int>(GetLastError()); }
+} // namespace
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, kClosed)) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        Close();
+        handle_ = std::exchange(other.handle_, kClosed);
+    }
+    return *this;
+}
+
+int File::OpenRead(const std::string& path) {
+    Close();
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return LastError();
+    handle_ = reinterpret_cast<std::intptr_t>(h);
+    return 0;
+}
+
+int File::Create(const std::string& path) {
+    Close();
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return LastError();
+    handle_ = reinterpret_cast<std::intptr_t>(h);
+    return 0;
+}
+
+int File::Seek(std::int64_t position) {
+    if (!IsOpen()) return kErrorInvalidHandle;
+    LARGE_INTEGER to;
+    to.QuadPart = position;
+    if (!SetFilePointerEx(AsHandle(handle_), to, nullptr, FILE_BEGIN)) return LastError();
+    return 0;
+}
+
+int File::Read(void* buffer, std::size_t count, std::size_t& got) {
+    got = 0;
+    if (!IsOpen()) return kErrorInvalidHandle;
+    auto* out = static_cast<char*>(buffer);
+    while (got < count) {
+        DWORD chunk = static_cast<DWORD>(count - got > 0x40000000u ? 0x40000000u : count - got);
+        DWORD n = 0;
+        if (!ReadFile(AsHandle(handle_), out + got, chunk, &n, nullptr)) return LastError();
+        if (n == 0) break;
+        got += n;
+    }
+    return 0;
+}
+
+int File::Write(const void* buffer, std::size_t count, std::size_t& written) {
+    written = 0;
+    if (!IsOpen()) return kErrorInvalidHandle;
+    auto* in = static_cast<const char*>(buffer);
+    while (written < count) {
+        DWORD chunk = static_cast<DWORD>(count - written > 0x40000000u ? 0x40000000u : count - written);
+        DWORD n = 0;
+        if (!WriteFile(AsHandle(handle_), in + written, chunk, &n, nullptr)) return LastError();
+        if (n == 0) break;
+        written += n;
+    }
+    return 0;
+}
+
+int File::Size(std::int64_t& size) {
+    if (!IsOpen()) return kErrorInvalidHandle;
+    LARGE_INTEGER s;
+    if (!GetFileSizeEx(AsHandle(handle_), &s)) return LastError();
+    size = s.QuadPart;
+    return 0;
+}
+
+int File::SetDosDateTime(std::uint32_t dosDateTime) {
+    if (!IsOpen()) return kErrorInvalidHandle;
+    FILETIME local, utc;
+    if (!DosDateTimeToFileTime(static_cast<WORD>(dosDateTime >> 16), static_cast<WORD>(dosDateTime & 0xFFFF), &local))
+        return LastError();
+    if (!LocalFileTimeToFileTime(&local, &utc)) return LastError();
+    if (!SetFileTime(AsHandle(handle_), nullptr, nullptr, &utc)) return LastError();
+    return 0;
+}
+
+int File::Close() {
+    if (!IsOpen()) return 0;
+    HANDLE h = AsHandle(std::exchange(handle_, kClosed));
+    if (!CloseHandle(h)) return LastError();
+    return 0;
+}
+
+} // namespace mx::platform

@@ -1,0 +1,58 @@
+#include "platform/FileSystem.h"
+
+#include <windows.h>
+
+namespace mx::platform {
+
+namespace {
+int LastError() { return static_cast<int>(GetLastError()); }
+} // namespace
+
+bool FindFirstExists(const std::string& path) {
+    WIN32_FIND_DATAA data;
+    HANDLE h = FindFirstFileA(path.c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    FindClose(h);
+    return true;
+}
+
+bool FolderExists(const std::string& path) {
+    DWORD a = GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+int GetAttributes(const std::string& path, std::uint32_t& attributes) {
+    DWORD a = GetFileAttributesA(path.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES) return LastError();
+    attributes = a;
+    return 0;
+}
+
+int SetAttributes(const std::string& path, std::uint32_t attributes) {
+    if (!SetFileAttributesA(path.c_str(), attributes)) return LastError();
+    return 0;
+}
+
+int CreateFolder(const std::string& path) {
+    if (!CreateDirectoryA(path.c_str(), nullptr)) return LastError();
+    return 0;
+}
+
+int RemoveFile(const std::string& path) {
+    if (!DeleteFileA(path.c_str())) return LastError();
+    return 0;
+}
+
+std::string CurrentFolder() {
+    char buffer[MAX_PATH + 1];
+    DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);
+    if (n == 0 || n > sizeof buffer) return {};
+    return std::string(buffer, n);
+}
+
+int SetCurrentFolder(const std::string& path) {
+    if (!SetCurrentDirectoryA(path.c_str())) return LastError();
+    return 0;
+}
+
+} // namespace mx::platform

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Every C++ source follows .clang-format; prints the offenders and fails if any.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mapfile -t files < <(git ls-files '*.cpp' '*.h' 2>/dev/null; git ls-files --others --exclude-standard '*.cpp' '*.h' 2>/dev/null)
+[ ${#files[@]} -gt 0 ] || { echo "format check: no sources"; exit 0; }
+if clang-format --dry-run --Werror "${files[@]}" 2>/tmp/mx-format.log; then
+  echo "format check: ok (${#files[@]} files)"
+else
+  grep -E '^[^ ].*: (error|warning)' /tmp/mx-format.log | cut -d: -f1 | sort -u | sed 's/^/format check: needs clang-format: /'
+  exit 1
+fi

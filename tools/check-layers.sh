@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# The layers may only include downwards: archive/ sees platform/'s neutral headers
+# and nothing of the system, vcl/ sees platform/, setup/ sees vcl/, archive/ and
+# platform/. Only platform/'s back ends may include system headers.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+fail=0
+check() { # folder, forbidden include pattern, reason
+  local hits
+  hits=$(grep -rnE "#include [<\"]($2)" "$1" --include='*.cpp' --include='*.h' 2>/dev/null || true)
+  if [ -n "$hits" ]; then echo "layer check: $1 must not include $3:"; echo "$hits"; fail=1; fi
+}
+check archive 'windows\.h|unistd\.h|sys/|objbase|shlobj|platform/(win32|posix)/|vcl/|setup/' "system headers, back ends, vcl/ or setup/"
+check vcl 'platform/(win32|posix)/|setup/' "back ends or setup/"
+check setup 'windows\.h|objbase|shlobj|platform/(win32|posix)/' "system headers or back ends"
+check platform/posix 'windows\.h' "windows.h"
+[ $fail -eq 0 ] && echo "layer check: ok"
+exit $fail

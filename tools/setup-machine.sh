@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, and only those that
+# are missing, so a second run costs a fraction of a second.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ googletest          # native build and unit tests
+  clang clang-format libclang-rt-14-dev     # format check and libFuzzer targets
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64
+  wine64 xvfb xauth xdotool liblnk-utils    # running and driving the Windows builds
+  unzip zip p7zip-full libarchive-tools python3  # independent extractors used as oracles
+)
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(libbenchmark-dev zlib1g-dev libdeflate-dev hyperfine)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$p")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "setup: all ${#packages[@]} packages are installed"
+  exit 0
+fi
+
+echo "setup: installing ${missing[*]}"
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+echo "setup: done"
