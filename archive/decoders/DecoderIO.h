@@ -1,0 +1,114 @@
+#pragma once
+// The common layer under every decoder.
+//
+// Input: an entry's packed bytes are read from the archive in chunks of up to
+// 32 KB into InBuf and, for an encrypted entry, decrypted in place once per
+// chunk. NextInByte hands them out one at a time while counting PackedLeft (the
+// entry) and ArchiveLeft (the run) down and firing progress reports whenever a
+// count crosses a multiple of ProgressStep. The end of the input is the value
+// -1, never an exception; what a decoder does then is its own business.
+//
+// Bits: ReadBits serves methods 1 to 6, least significant bit first, fetching
+// the next byte as soon as the current one is used up (so it runs one byte
+// ahead of the bits taken). Inflate keeps a bit buffer of its own.
+//
+// Output: PutByte collects bytes in the 32 KB OutWindow and writes it out when
+// full; FlushOut writes the rest. The CRC register covers exactly the bytes
+// handed to the output writer, in order. Inflate uses OutWindow as its sliding
+// window and writes into it directly.
+//
+// One DecoderIO serves one run: its state (buffers, bit reader, keys, CRC)
+// carries from entry to entry exactly as far as the format lets it matter.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "archive/Decryption.h"
+#include "archive/EntryRecord.h"
+
+namespace mx::platform {
+class File;
+}
+
+namespace mx::archive {
+
+class TUnBase;
+
+class DecoderIO {
+public:
+    static constexpr std::int32_t kBufferSize = 32768;
+
+    DecoderIO(TUnBase& component, platform::File& archive, platform::File& output);
+    DecoderIO(const DecoderIO&) = delete;
+    DecoderIO& operator=(const DecoderIO&) = delete;
+
+    TUnBase& Component() { return component_; }
+    TEntryRecord& Entry();
+    platform::File& Archive() { return archive_; }
+    bool Encrypted();
+
+    // --- input ---
+    std::int32_t ReadInByte();
+    std::int32_t NextInByte();
+    std::int32_t ReadBits(int n);
+
+    // --- output ---
+    void PutByte(std::uint8_t b) {
+        OutWindow[OutCount++] = b;
+        ++TotalOut;
+        if (OutCount == kBufferSize) FlushOut();
+    }
+    void PutDictByte(std::uint8_t b) {
+        PutByte(b);
+        Dict[DictPos] = b;
+        DictPos = static_cast<std::uint16_t>((DictPos + 1) % DictSize);
+    }
+    void FlushOut();
+    // Writes count bytes straight from a buffer of the caller's, keeping the CRC.
+    void WriteBlock(const std::uint8_t* data, std::int32_t count);
+    // Sizes Dict for a decoder (4096 or 8192) and clears it with the Expand state.
+    void ResetDict();
+
+    // --- progress ---
+    void StartProgress(std::int32_t size, std::int32_t total);
+    void ReportProgress(std::int32_t done, std::int32_t size, bool stepped, std::int32_t total);
+    void CallProgressTarget(std::uint8_t percent);
+
+    // Reports through OnError with the entry's output name, then raises E_RAISE.
+    [[noreturn]] void RaiseError(std::int32_t messageId);
+
+    // --- state, shared with the decoders ---
+    std::uint8_t InBuf[kBufferSize];
+    std::uint16_t InPos = 0;
+    std::int32_t InCount = 0;
+    std::uint8_t OutWindow[kBufferSize];
+    std::int32_t OutCount = 0;
+    std::uint32_t CrcRegister = 0xFFFFFFFFu;
+    std::uint8_t CurByte = 0;
+    std::uint8_t BitsLeft = 0;
+    std::int32_t LastRead = 0;
+    bool FirstRead = true;
+    std::int32_t TotalOut = 0;
+    std::vector<std::uint8_t> Dict;
+    std::uint16_t DictSize = 0;
+    std::uint16_t DictPos = 0;
+    std::int32_t ExpandState = 0;
+    ZipKeys Keys;
+
+private:
+    TUnBase& component_;
+    platform::File& archive_;
+    platform::File& output_;
+};
+
+// Rounded percentage of part in whole: halves go to the even neighbour, the
+// result is capped at 100, and a whole below 1 gives 0.
+std::uint8_t PercentOf(std::int32_t part, std::int32_t whole);
+
+// Decodes the component's current entry from the archive (positioned at its
+// packed data, keys ready) into the open output file. Decoder failures are
+// reported through OnError and absorbed; only a failure of the final write
+// leaves as an exception. Returns true.
+bool UnpackEntry(DecoderIO& io);
+
+} // namespace mx::archive

@@ -1,0 +1,26 @@
+// Method 0: the packed bytes are the file. Each input chunk goes to the output
+// writer as it is, with one progress report per chunk.
+#include "archive/UnBase.h"
+#include "archive/decoders/DecoderIO.h"
+#include "archive/decoders/MethodTable.h"
+
+namespace mx::archive {
+
+void StoredCopy(DecoderIO& io) {
+    TUnBase& c = io.Component();
+    while (c.PackedLeft > 0) {
+        io.ReadInByte();
+        if (io.InCount >= 1) {
+            io.InPos = static_cast<std::uint16_t>(io.InCount);
+            io.WriteBlock(io.InBuf, io.InCount);
+            c.PackedLeft -= io.InCount;
+            c.ArchiveLeft -= io.InCount;
+        } else {
+            c.PackedLeft = 0;
+        }
+        io.ReportProgress(c.CurrentEntry.PackedSize - c.PackedLeft, c.CurrentEntry.PackedSize, false,
+                          c.FileList.TotalPacked);
+    }
+}
+
+} // namespace mx::archive
