@@ -11,7 +11,8 @@ struct MethodRow {
 };
 
 constexpr std::array kMethods{
-    MethodRow{0, StoredCopy},
+    MethodRow{0, StoredCopy}, MethodRow{1, Unshrink}, MethodRow{2, Expand},  MethodRow{3, Expand},
+    MethodRow{4, Expand},     MethodRow{5, Expand},   MethodRow{6, Explode}, MethodRow{8, InflateEntry},
 };
 } // namespace
 
