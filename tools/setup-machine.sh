@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ googletest          # native build and unit tests
+  cmake ninja-build g++ googletest zlib1g-dev # native build and unit tests
   clang clang-format libclang-rt-14-dev     # format check and libFuzzer targets
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64
   wine64 xvfb xauth xdotool liblnk-utils    # running and driving the Windows builds
