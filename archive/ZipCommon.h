@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "archive/ArcSignatures.h"
 #include "archive/AwkMain.h"
 #include "archive/KelFileList.h"
 #include "archive/StringList.h"
@@ -94,8 +95,18 @@ public:
     // Opens an existing file for reading after making sure its drive answers.
     bool OpenForRead(platform::File& file, const std::string& name);
 
+    // Whether the file starts with a TAR header whose checksum holds (a volume
+    // header first is skipped); may move ArchiveStart.
+    bool TarHeaderValid(platform::File& file);
+
 protected:
     void DetectArcType();
+
+private:
+    void RunDetection(platform::File& file);
+    void DetectInExecutable(platform::File& file, const std::uint8_t* header);
+    void SearchEndOfCentralDir(platform::File& file);
+    TArcType ClassifyAt(SignatureWhere where, const std::uint8_t bytes[4]);
 
 private:
     std::string extractDir_;

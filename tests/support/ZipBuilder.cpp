@@ -1,0 +1,117 @@
+#include "tests/support/ZipBuilder.h"
+
+#include "archive/Crc32.h"
+#include "archive/Decryption.h"
+
+namespace mx::test {
+
+namespace {
+void Add16(std::string& s, std::uint32_t v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>((v >> 8) & 0xFF);
+}
+void Add32(std::string& s, std::uint32_t v) {
+    Add16(s, v & 0xFFFF);
+    Add16(s, v >> 16);
+}
+
+std::string Encrypt(const std::string& plain, const std::string& password, std::uint8_t check) {
+    archive::ZipKeys keys;
+    keys.InitKeys(password);
+    std::string header = "0123456789a";
+    header += static_cast<char>(check);
+    std::string out;
+    for (char c : header + plain) {
+        auto p = static_cast<std::uint8_t>(c);
+        out += static_cast<char>(p ^ keys.DecryptByte());
+        keys.UpdateKeys(p);
+    }
+    return out;
+}
+} // namespace
+
+std::uint32_t Crc32Of(const std::string& data) {
+    std::uint32_t r = 0xFFFFFFFFu;
+    archive::UpdateCrc32(r, reinterpret_cast<const std::uint8_t*>(data.data()), static_cast<std::int32_t>(data.size()));
+    return r ^ 0xFFFFFFFFu;
+}
+
+void PutLe16(std::string& s, std::size_t at, std::uint16_t v) {
+    s[at] = static_cast<char>(v & 0xFF);
+    s[at + 1] = static_cast<char>(v >> 8);
+}
+
+void PutLe32(std::string& s, std::size_t at, std::uint32_t v) {
+    PutLe16(s, at, static_cast<std::uint16_t>(v & 0xFFFF));
+    PutLe16(s, at + 2, static_cast<std::uint16_t>(v >> 16));
+}
+
+BuiltZip BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipLayout& layout) {
+    BuiltZip built;
+    std::string& out = built.bytes;
+    out = layout.prefix;
+    const auto base = static_cast<std::uint32_t>(layout.offsetsRelative ? layout.prefix.size() : 0);
+    std::string central;
+    for (const ZipEntrySpec& e : entries) {
+        std::uint16_t flags = e.flags;
+        if (!e.password.empty()) flags |= 1;
+        if (e.dataDescriptor) flags |= 8;
+        std::uint32_t crc = e.crc.value_or(Crc32Of(e.data));
+        std::string packed = e.method == 0 ? e.data : e.packed;
+        if (!e.password.empty()) {
+            auto check = static_cast<std::uint8_t>(e.dataDescriptor ? (e.dosDateTime >> 8) & 0xFF : crc >> 24);
+            packed = Encrypt(packed, e.password, check);
+        }
+        auto offset = static_cast<std::uint32_t>(out.size());
+        built.localOffsets.push_back(offset);
+        const std::string& localName = e.localName.value_or(e.name);
+        Add32(out, e.localSignature);
+        Add16(out, 20);
+        Add16(out, flags);
+        Add16(out, e.method);
+        Add32(out, e.dosDateTime);
+        Add32(out, e.dataDescriptor ? 0 : crc);
+        Add32(out, e.dataDescriptor ? 0 : static_cast<std::uint32_t>(packed.size()));
+        Add32(out, e.dataDescriptor ? 0 : static_cast<std::uint32_t>(e.data.size()));
+        Add16(out, static_cast<std::uint32_t>(localName.size()));
+        Add16(out, static_cast<std::uint32_t>(e.extra.size()));
+        out += localName + e.extra + packed;
+        if (e.dataDescriptor) {
+            Add32(out, 0x08074B50);
+            Add32(out, crc);
+            Add32(out, static_cast<std::uint32_t>(packed.size()));
+            Add32(out, static_cast<std::uint32_t>(e.data.size()));
+        }
+        Add32(central, 0x02014B50);
+        Add16(central, 20);
+        Add16(central, 20);
+        Add16(central, flags);
+        Add16(central, e.method);
+        Add32(central, e.dosDateTime);
+        Add32(central, crc);
+        Add32(central, static_cast<std::uint32_t>(packed.size()));
+        Add32(central, static_cast<std::uint32_t>(e.data.size()));
+        Add16(central, static_cast<std::uint32_t>(e.name.size()));
+        Add16(central, static_cast<std::uint32_t>(e.extra.size()));
+        Add16(central, static_cast<std::uint32_t>(e.comment.size()));
+        Add16(central, 0);
+        Add16(central, 0);
+        Add32(central, e.externalAttr);
+        Add32(central, offset - base);
+        central += e.name + e.extra + e.comment;
+    }
+    built.centralOffset = static_cast<std::uint32_t>(out.size());
+    out += central;
+    Add32(out, 0x06054B50);
+    Add16(out, 0);
+    Add16(out, 0);
+    Add16(out, static_cast<std::uint32_t>(entries.size()));
+    Add16(out, static_cast<std::uint32_t>(entries.size()));
+    Add32(out, static_cast<std::uint32_t>(central.size()));
+    Add32(out, built.centralOffset - base);
+    Add16(out, static_cast<std::uint32_t>(layout.comment.size()));
+    out += layout.comment;
+    return built;
+}
+
+} // namespace mx::test
