@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "archive/Wildcard.h"
 #include "archive/ZipCommon.h"
 
 namespace mx::archive {
@@ -15,17 +16,14 @@ void TZipCommon::SetFileSpec(TStringList& list) {
     fileSpec_ = list;
 }
 
-void TZipCommon::SetExtractDir(const std::string& value) {
-    if (!value.empty()) {
-        extractDir_ = value;
-        std::replace(extractDir_.begin(), extractDir_.end(), '/', '\\');
-        if (extractDir_.back() != '\\') extractDir_ += '\\';
-    } else if (!archiveFile_.empty()) {
-        auto cut = archiveFile_.find_last_of("\\:");
-        extractDir_ = cut == std::string::npos ? std::string() : archiveFile_.substr(0, cut + 1);
-    } else {
-        extractDir_.clear();
-    }
+bool TZipCommon::MatchesFileSpec(const std::string& name) const {
+    return std::any_of(fileSpec_.begin(), fileSpec_.end(),
+                       [&name](const std::string& spec) { return MatchWildcard(spec, name); });
+}
+
+bool TZipCommon::FileSpecHasWildcards(const TStringList& list) const {
+    if (list.size() > 1) return static_cast<std::int32_t>(list.size()) > FileList.Count;
+    return list.size() == 1 && list[0].find('*') != std::string::npos;
 }
 
 } // namespace mx::archive

@@ -1,13 +1,150 @@
+// Where an entry goes: ExtractDir joined with the stored name's folders (when
+// UseStoredDirs) and file part. A stored name is outside input: whatever it
+// holds, the file it names stays below ExtractDir.
+#include <algorithm>
+#include <vector>
+
 #include "archive/ZipCommon.h"
+#include "platform/Exception.h"
+#include "platform/File.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemErrors.h"
+#include "platform/SystemInfo.h"
 
 namespace mx::archive {
+
+namespace {
+
+std::string FolderPart(const std::string& path) {
+    auto cut = path.find_last_of("\\:");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+std::string FilePart(const std::string& path) {
+    auto cut = path.find_last_of("\\:");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// The folder of a file name without its final "\", except for a drive root.
+std::string FileDir(const std::string& path) {
+    std::string dir = FolderPart(path);
+    if (dir.size() > 1 && dir.back() == '\\' && dir[dir.size() - 2] != ':' && dir[dir.size() - 2] != '\\')
+        dir.pop_back();
+    return dir;
+}
+
+// Windows drops trailing dots and spaces from a name, so a component made of
+// nothing else ("." "..", "...", ". .") names the folder itself or its parent.
+bool OnlyDotsAndSpaces(const std::string& component) {
+    return std::all_of(component.begin(), component.end(), [](char c) { return c == '.' || c == ' '; });
+}
+
+// Drops the components of a relative stored name that would climb out of the
+// target folder or name it.
+std::string NeutraliseComponents(const std::string& name) {
+    std::string result;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('\\', start);
+        bool last = end == std::string::npos;
+        std::string component = name.substr(start, last ? std::string::npos : end - start);
+        if (component.empty() || !OnlyDotsAndSpaces(component)) {
+            result += component;
+            if (!last) result += '\\';
+        }
+        if (last) break;
+        start = end + 1;
+    }
+    return result;
+}
+
+} // namespace
+
+void TZipCommon::SetExtractDir(const std::string& value) {
+    if (!value.empty()) {
+        extractDir_ = value;
+        std::replace(extractDir_.begin(), extractDir_.end(), '/', '\\');
+        if (extractDir_.back() != '\\') extractDir_ += '\\';
+    } else {
+        extractDir_ = FolderPart(archiveFile_);
+    }
+}
+
+std::string TZipCommon::ConvertStoredName(const std::string& name) {
+    if (name.empty()) return name;
+    std::string converted = platform::ConvertOemToAnsi(name);
+    std::replace(converted.begin(), converted.end(), '/', '\\');
+    return converted;
+}
+
+std::string TZipCommon::ReadStoredName(platform::File& file, std::int32_t& position, std::int32_t length) {
+    std::string name(static_cast<std::size_t>(std::max(length, 0)), '\0');
+    CheckIo(file.Seek(position));
+    std::size_t got = 0;
+    CheckIo(file.Read(name.data(), name.size(), got));
+    if (got != name.size()) throw EInOutError(platform::kErrorHandleEof);
+    position += length;
+    auto nul = name.find('\0');
+    if (nul != std::string::npos) name.resize(nul);
+    return name;
+}
 
 void TZipCommon::ComposeOutputName(const std::string& stored) {
     if (stored.empty()) {
         OutputName.clear();
         return;
     }
-    OutputName = ExtractDir() + stored;
+    std::string n = ConvertStoredName(stored);
+    if (extractDir_.empty()) {
+        SetExtractDir(FileDir(archiveFile_));
+        if (extractDir_.empty()) SetExtractDir(platform::CurrentFolder());
+    }
+    // A drive or a leading "\" would make the name absolute; the stored folders
+    // always go below ExtractDir.
+    if (n.find(':') != std::string::npos)
+        n.erase(0, n.find('\\') == 2 ? 3 : 2);
+    else if (!n.empty() && n[0] == '\\')
+        n.erase(0, 1);
+    n = NeutraliseComponents(n);
+
+    std::string folder = extractDir_;
+    if (UseStoredDirs) {
+        if (folder.empty() || folder.back() != '\\') folder += '\\';
+        folder += FolderPart(n);
+    }
+    if (folder.find(':') == std::string::npos && (folder.empty() || folder[0] != '\\')) folder.insert(0, "\\");
+    OutputName = folder + FilePart(n);
+}
+
+bool TZipCommon::OutputFileExists(const std::string& path) { return platform::FindFirstExists(path); }
+
+namespace {
+
+// Creates a folder and every missing folder above it, from the top down.
+void ForceFolders(const std::string& folder) {
+    if (folder.empty() || platform::FolderExists(folder)) return;
+    std::vector<std::string> missing;
+    std::string current = folder;
+    while (!current.empty() && !platform::FolderExists(current)) {
+        missing.push_back(current);
+        std::string parent = FileDir(current);
+        if (parent == current || parent.size() >= current.size()) break;
+        current = parent;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+        platform::CreateFolder(*it);
+}
+
+} // namespace
+
+bool TZipCommon::OpenForWrite(platform::File& file, const std::string& path) {
+    if (!DriveAccessible(path)) return false;
+    ForceFolders(FileDir(path));
+    if (file.Create(path) == 0) return true;
+    std::uint32_t attributes = 0;
+    if (platform::GetAttributes(path, attributes) != 0 || (attributes & platform::kAttrReadOnly) == 0) return false;
+    platform::SetAttributes(path, attributes & ~platform::kAttrReadOnly);
+    return file.Create(path) == 0;
 }
 
 } // namespace mx::archive

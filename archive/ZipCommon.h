@@ -95,6 +95,22 @@ public:
     // Opens an existing file for reading after making sure its drive answers.
     bool OpenForRead(platform::File& file, const std::string& name);
 
+    // --- names, specifications and output files ---
+    bool MatchesFileSpec(const std::string& name) const;
+    // Whether a walk must read the whole directory: several specifications (more
+    // than the file list holds), or a single one with "*". A single one without
+    // "*" selects at most the first matching entry.
+    bool FileSpecHasWildcards(const TStringList& list) const;
+    // Stored names are in the OEM code page and may use "/" as separator.
+    static std::string ConvertStoredName(const std::string& name);
+    // Reads length bytes at position (advanced by length) and returns them up to
+    // the first NUL; a failure of the file layer raises EInOutError.
+    static std::string ReadStoredName(platform::File& file, std::int32_t& position, std::int32_t length);
+    static bool OutputFileExists(const std::string& path);
+    // Creates the output file with its missing folders, clearing a read-only mark
+    // that stands in the way.
+    bool OpenForWrite(platform::File& file, const std::string& path);
+
     // Whether the file starts with a TAR header whose checksum holds (a volume
     // header first is skipped); may move ArchiveStart.
     bool TarHeaderValid(platform::File& file);
