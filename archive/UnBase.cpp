@@ -39,6 +39,7 @@ void TUnBase::ExtractFiles() {
 void TUnBase::ExtractArchive(platform::File&, platform::File&) {}
 
 bool TUnBase::WriteOutput(platform::File& output, const std::uint8_t* buffer, std::int32_t& count) {
+    if (DiscardOutput) return true; // a test run: the bytes only feed the CRC
     std::size_t written = 0;
     CheckIo(output.Write(buffer, static_cast<std::size_t>(count), written));
     bool complete = static_cast<std::int32_t>(written) == count;

@@ -17,6 +17,17 @@ public:
     void ReportError(const std::string& FN, const std::string& MsgEx, const std::string& VolumeID, std::int32_t ECode);
     // The progress target of a run: OnProgress, then the owner's message loop.
     void NotifyProgress(std::uint8_t percent);
+
+    // The ZIP driver: walks the central directory, then extracts the selected
+    // entries in directory order (ZipDriver.cpp).
+    void ExtractArchive(platform::File& archive, platform::File& output) override;
+    // Finds the end-of-central-directory record in the file's last 32 KB and
+    // reads it into EndOfCentralDir.
+    bool FindEndOfCentralDir(platform::File& archive);
+
+    // When set, a run decodes and checks every selected entry but creates,
+    // changes and dates no file. The wizard never sets it.
+    bool TestOnly = false;
 };
 
 // The text after the last "\" or drive colon.

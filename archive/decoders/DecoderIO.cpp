@@ -86,9 +86,8 @@ void DecoderIO::FlushOut() {
 }
 
 void DecoderIO::WriteBlock(const std::uint8_t* data, std::int32_t count) {
-    TUnBase* writer = Shared().WriteOutput ? Shared().WriteOutput : &component_;
     std::int32_t written = count;
-    if (!writer->WriteOutput(output_, data, written)) RaiseError(msgErrorWritingFile);
+    if (!component_.WriteOutput(output_, data, written)) RaiseError(msgErrorWritingFile);
     UpdateCrc32(CrcRegister, data, written);
 }
 
