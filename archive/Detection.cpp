@@ -11,6 +11,7 @@
 #include "archive/PeStringTable.h"
 #include "archive/SharedState.h"
 #include "archive/ZipCommon.h"
+#include "archive/ZipRecords.h"
 #include "platform/Exception.h"
 #include "platform/File.h"
 
@@ -22,12 +23,6 @@ constexpr std::uint8_t kLocalSignature[4] = {0x50, 0x4B, 0x03, 0x04};
 constexpr std::uint8_t kEndSignature[4] = {0x50, 0x4B, 0x05, 0x06};
 constexpr std::uint8_t kCentralSignature[4] = {0x50, 0x4B, 0x01, 0x02};
 constexpr std::int32_t kStubOffsets[] = {7612, 15770, 25669};
-
-std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t Le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 // Reads up to count bytes at the current position. A failure of the file layer
 // is an input/output error; a short read is not.
@@ -205,11 +200,11 @@ void TZipCommon::SearchEndOfCentralDir(platform::File& file) {
         arcType_ = atZipExe;
         if (!ReadAt(file, ArchiveSize - n + pos, EndOfCentralDir, sizeof EndOfCentralDir)) return;
         if (std::memcmp(EndOfCentralDir, kEndSignature, 4) != 0) return;
-        std::uint32_t directory = Le32(EndOfCentralDir + 16);
+        std::uint32_t directory = EndRecordView{EndOfCentralDir}.DirectoryOffset();
         if (directory >= static_cast<std::uint32_t>(ArchiveSize)) return;
         if (!ReadAt(file, directory, CentralHeader, sizeof CentralHeader)) return;
         if (std::memcmp(CentralHeader, kCentralSignature, 4) != 0) return;
-        ArchiveStart = static_cast<std::int32_t>(Le32(CentralHeader + 42));
+        ArchiveStart = static_cast<std::int32_t>(CentralHeaderView{CentralHeader}.LocalOffset());
         return;
     }
 }

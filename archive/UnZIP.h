@@ -24,6 +24,9 @@ public:
     // Finds the end-of-central-directory record in the file's last 32 KB and
     // reads it into EndOfCentralDir.
     bool FindEndOfCentralDir(platform::File& archive);
+    // Where the offsets of the central directory count from: the start of an
+    // archive that detection found through an executable's string table, else 0.
+    std::int32_t OffsetBase() const;
 
     // When set, a run decodes and checks every selected entry but creates,
     // changes and dates no file. The wizard never sets it.

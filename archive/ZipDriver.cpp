@@ -18,6 +18,7 @@
 #include "archive/Messages.h"
 #include "archive/SharedState.h"
 #include "archive/UnZIP.h"
+#include "archive/ZipRecords.h"
 #include "archive/decoders/DecoderIO.h"
 #include "platform/Exception.h"
 #include "platform/File.h"
@@ -28,16 +29,8 @@ namespace mx::archive {
 
 namespace {
 
-constexpr std::uint32_t kCentralSignature = 0x02014B50;
-constexpr std::uint32_t kLocalSignature = 0x04034B50;
+// Some archivers of old wrote this in place of the local header's signature.
 constexpr std::uint32_t kLocalSignatureAlt = 0x50000000;
-constexpr std::uint32_t kEndSignature = 0x06054B50;
-
-std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t Le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 // Reads up to count bytes at position, zero-filling what the file does not
 // hold. A failure of the file layer is an input/output error.
@@ -86,22 +79,20 @@ void ZipRun::WalkDirectory() {
     const bool scanAll = z.FileSpecHasWildcards(specs);
     std::int64_t scanPos = z.ScanPos;
     while (scanPos < z.ScanEnd) {
-        const std::uint8_t* h = z.CentralHeader;
-        if (Le32(h) != kCentralSignature || z.CancelRequested) break;
-        const std::uint16_t nameLength = Le16(h + 28);
-        const std::uint32_t externalAttr = Le32(h + 38);
-        if ((externalAttr & 0x18) != 0) {
-            scanPos += nameLength; // folders and volume labels are never extracted
+        const CentralHeaderView h{z.CentralHeader};
+        if (h.Signature() != kCentralHeaderSignature || z.CancelRequested) break;
+        if (h.IsFolderOrLabel()) {
+            scanPos += h.NameLength();
         } else {
             // The whole stored length is read, so names of 256 bytes and more are
             // kept whole and the walk stays in step with the directory.
             std::int32_t position = Clamp32(scanPos);
-            std::string name = TZipCommon::ReadStoredName(archive_, position, nameLength);
+            std::string name = TZipCommon::ReadStoredName(archive_, position, h.NameLength());
             scanPos = position;
             if (!name.empty() && z.MatchesFileSpec(TZipCommon::ConvertStoredName(name))) {
-                const std::uint16_t flags = Le16(h + 8);
-                const auto packed = static_cast<std::int32_t>(Le32(h + 20));
-                const auto unpacked = static_cast<std::int32_t>(Le32(h + 24));
+                const std::uint16_t flags = h.Flags();
+                const auto packed = static_cast<std::int32_t>(h.PackedSize());
+                const auto unpacked = static_cast<std::int32_t>(h.UnpackedSize());
                 // Totals wrap as 32-bit values would; a hostile directory must not
                 // make the arithmetic itself misbehave.
                 z.FileList.TotalPacked =
@@ -109,19 +100,19 @@ void ZipRun::WalkDirectory() {
                                               static_cast<std::uint32_t>(packed) - ((flags & 1) ? 12u : 0u));
                 z.FileList.TotalUnpacked = static_cast<std::int32_t>(
                     static_cast<std::uint32_t>(z.FileList.TotalUnpacked) + static_cast<std::uint32_t>(unpacked));
-                TEntryRecord record{flags,
-                                    Le16(h + 10),
-                                    static_cast<std::int32_t>(static_cast<std::uint32_t>(Le32(h + 42)) +
-                                                              static_cast<std::uint32_t>(offsetBase_)),
-                                    packed,
-                                    unpacked,
-                                    externalAttr};
+                TEntryRecord record{
+                    flags,
+                    h.Method(),
+                    static_cast<std::int32_t>(h.LocalOffset() + static_cast<std::uint32_t>(offsetBase_)),
+                    packed,
+                    unpacked,
+                    h.ExternalAttr()};
                 z.FileList.Add(record);
-                centralCrcs_.push_back(Le32(h + 16));
+                centralCrcs_.push_back(h.Crc());
                 if (!scanAll) break;
             }
         }
-        scanPos += Le16(h + 30) + Le16(h + 32);
+        scanPos += h.ExtraLength() + h.CommentLength();
         z.ScanPos = Clamp32(scanPos);
         scanPos += static_cast<std::int64_t>(ReadBlockAt(archive_, scanPos, z.CentralHeader, 46));
         z.ScanPos = Clamp32(scanPos);
@@ -142,20 +133,20 @@ bool ZipRun::ExtractEntry(std::size_t index) {
     z.CurrentEntry = (*z.FileList.Items)[index];
     const std::int64_t localOffset = z.CurrentEntry.LocalOffset;
     bool readable = localOffset >= 0 && ReadBlockAt(archive_, localOffset, z.LocalHeader, 30) == 30;
-    const std::uint32_t signature = Le32(z.LocalHeader);
-    if (!readable || (signature != kLocalSignature && signature != kLocalSignatureAlt)) {
+    const LocalHeaderView local{z.LocalHeader};
+    if (!readable || (local.Signature() != kLocalHeaderSignature && local.Signature() != kLocalSignatureAlt)) {
         z.ReportError("", "", "0", msgInconsistentLocalHeader);
         return true;
     }
-    const std::uint16_t localFlags = Le16(z.LocalHeader + 6);
-    const std::uint32_t dosDateTime = Le32(z.LocalHeader + 10);
-    const std::uint32_t localCrc = Le32(z.LocalHeader + 14);
+    const std::uint16_t localFlags = local.Flags();
+    const std::uint32_t dosDateTime = local.DosDateTime();
+    const std::uint32_t localCrc = local.Crc();
     // With a data descriptor (flag bit 3) the local header carries no CRC: the
     // central directory's is the one to compare with.
     const std::uint32_t expectedCrc = (localFlags & 0x08) ? centralCrcs_[index] : localCrc;
 
     std::int32_t position = Clamp32(localOffset + 30);
-    std::string localName = TZipCommon::ReadStoredName(archive_, position, Le16(z.LocalHeader + 26));
+    std::string localName = TZipCommon::ReadStoredName(archive_, position, local.NameLength());
     z.ScanPos = position;
     z.ComposeOutputName(localName);
 
@@ -172,7 +163,7 @@ bool ZipRun::ExtractEntry(std::size_t index) {
     bool decoded = false;
     bool endRun = false;
     try {
-        z.ScanPos = Clamp32(static_cast<std::int64_t>(z.ScanPos) + Le16(z.LocalHeader + 28));
+        z.ScanPos = Clamp32(static_cast<std::int64_t>(z.ScanPos) + local.ExtraLength());
         CheckIo(archive_.Seek(z.ScanPos));
         bool passwordOk = true;
         if (localFlags & 1) passwordOk = FindPassword(localFlags, localCrc, dosDateTime);
@@ -258,11 +249,15 @@ bool TUnZIP::FindEndOfCentralDir(platform::File& archive) {
     std::vector<std::uint8_t> tail(static_cast<std::size_t>(n) + 2);
     ReadBlockAt(archive, ArchiveSize - n, tail.data(), static_cast<std::size_t>(n));
     for (std::int32_t i = n - 21; i >= 1; --i) {
-        if (Le32(&tail[static_cast<std::size_t>(i)]) != kEndSignature) continue;
+        if (Le32(&tail[static_cast<std::size_t>(i)]) != kEndRecordSignature) continue;
         ReadBlockAt(archive, static_cast<std::int64_t>(ArchiveSize) - n + i, EndOfCentralDir, 22);
         return true;
     }
     return false;
+}
+
+std::int32_t TUnZIP::OffsetBase() const {
+    return Shared().SfxOffset > 0 && ArchiveStart == Shared().SfxOffset + 1 ? Shared().SfxOffset : 0;
 }
 
 void TUnZIP::ExtractArchive(platform::File& archive, platform::File& output) {
@@ -301,7 +296,8 @@ void TUnZIP::ExtractArchive(platform::File& archive, platform::File& output) {
             if (!FindEndOfCentralDir(archive)) RaiseError(ArchiveFile(), "", "0", msgBadFileHeader);
             ZipRun run(*this, archive, output);
             run.offsetBase_ = Shared().SfxOffset > 0 && ArchiveStart == Shared().SfxOffset + 1 ? Shared().SfxOffset : 0;
-            const std::int64_t dirStart = static_cast<std::int64_t>(Le32(EndOfCentralDir + 16)) + run.offsetBase_;
+            const std::int64_t dirStart =
+                static_cast<std::int64_t>(EndRecordView{EndOfCentralDir}.DirectoryOffset()) + run.offsetBase_;
             DirStart = Clamp32(dirStart);
             ScanEnd = ArchiveSize;
             ScanPos = Clamp32(dirStart + static_cast<std::int64_t>(ReadBlockAt(archive, dirStart, CentralHeader, 46)));

@@ -1,0 +1,31 @@
+#pragma once
+// The command line of mxunzip:
+//   mxunzip [-l | -t | -x] [-d DIR] [-P PASSWORD]... [-o | -n] [-q] ARCHIVE [FILESPEC...]
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mx::unzip {
+
+enum class Mode { Extract, Test, List };
+enum class Overwrite { Ask, Always, Never };
+
+struct Options {
+    Mode mode = Mode::Extract;
+    std::string targetFolder; // host path; empty: the current folder
+    std::vector<std::string> passwords;
+    Overwrite overwrite = Overwrite::Ask;
+    bool quiet = false;
+    std::string archive; // host path
+    std::vector<std::string> fileSpecs;
+};
+
+struct ParseResult {
+    std::optional<Options> options;
+    std::string error; // set when options is empty
+};
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args);
+extern const char* const kUsage;
+
+} // namespace mx::unzip

@@ -1,0 +1,174 @@
+#include "mxunzip/UnzipCommand.h"
+
+#include <cstdio>
+#include <iomanip>
+#include <vector>
+
+#include "archive/Messages.h"
+#include "archive/UnZIP.h"
+#include "archive/ZipDirectory.h"
+#include "platform/FileSystem.h"
+#include "platform/HostPaths.h"
+
+namespace mx::unzip {
+
+using namespace mx::archive;
+
+namespace {
+
+std::string MethodName(std::uint16_t method) {
+    switch (method) {
+    case 0: return "Stored";
+    case 1: return "Shrunk";
+    case 2:
+    case 3:
+    case 4:
+    case 5: return "Reduce" + std::to_string(method - 1);
+    case 6: return "Implode";
+    case 8: return "Deflate";
+    default: return "M" + std::to_string(method);
+    }
+}
+
+std::string DosDateText(std::uint32_t dos) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u", (dos >> 25) + 1980, (dos >> 21) & 0x0F,
+                  (dos >> 16) & 0x1F, (dos >> 11) & 0x1F, (dos >> 5) & 0x3F);
+    return text;
+}
+
+bool ReadsNothing(std::int32_t code) {
+    return code == msgBadFileHeader || code == msgErrorOpeningFile || code == msgUnsupportedArchiveType ||
+           code == msgInvalidFileName;
+}
+
+int List(TUnZIP& z, Console& console) {
+    std::vector<ZipDirectoryEntry> entries;
+    std::int32_t failure = ReadZipDirectory(z, entries);
+    if (failure != 0) {
+        console.err << "mxunzip: " << z.ArchiveFile() << ": " << MessageText(failure) << '\n';
+        return kArchiveUnreadable;
+    }
+    std::ostream& out = console.out;
+    out << "    Length     Packed  Method    Date       Time   Name\n";
+    out << "----------  ---------  --------  ---------- -----  ----\n";
+    std::uint64_t totalLength = 0, totalPacked = 0;
+    for (const auto& e : entries) {
+        out << std::setw(10) << e.unpackedSize << "  " << std::setw(9) << e.packedSize << "  " << std::left
+            << std::setw(8) << MethodName(e.method) << std::right << "  " << DosDateText(e.dosDateTime) << "  "
+            << (e.IsEncrypted() ? "*" : "") << e.name << '\n';
+        totalLength += e.unpackedSize;
+        totalPacked += e.packedSize;
+    }
+    out << "----------  ---------\n";
+    out << std::setw(10) << totalLength << "  " << std::setw(9) << totalPacked << "  " << entries.size()
+        << (entries.size() == 1 ? " entry" : " entries") << "  (* encrypted)\n";
+    return kAllWell;
+}
+
+} // namespace
+
+int RunUnzipCommand(const Options& options, Console& console) {
+    TUnZIP z;
+    z.SetArchiveFile(platform::FromHostPath(options.archive));
+    TStringList specs(options.fileSpecs.begin(), options.fileSpecs.end());
+    if (specs.empty()) specs.push_back("*.*");
+    z.SetFileSpec(specs);
+    if (options.mode == Mode::List) return List(z, console);
+
+    std::string target =
+        options.targetFolder.empty() ? platform::CurrentFolder() : platform::FromHostPath(options.targetFolder);
+    z.SetExtractDir(target);
+    z.SetPasswords(TStringList(options.passwords.begin(), options.passwords.end()));
+    z.TestOnly = options.mode == Mode::Test;
+    z.ProgressMode = byArchive;
+    z.ProgressNotify = Five;
+
+    int failed = 0, succeeded = 0, skipped = 0;
+    bool unreadable = false;
+    bool errorForEntry = false;
+    std::string current;
+    bool lineOpen = false; // a progress line waits to be finished
+    auto endLine = [&] {
+        if (lineOpen) console.err << '\n';
+        lineOpen = false;
+    };
+    auto shortName = [&](const std::string& fn) {
+        return fn.rfind(z.ExtractDir(), 0) == 0 ? fn.substr(z.ExtractDir().size()) : fn;
+    };
+
+    z.OnError = [&](TZipCommon*, const std::string& fn, const std::string&, const std::string&, std::int32_t code) {
+        endLine();
+        if (ReadsNothing(code)) unreadable = true;
+        errorForEntry = true;
+        std::string where = fn == z.ArchiveFile() ? options.archive : fn.empty() ? current : fn;
+        console.err << "mxunzip: " << where << ": " << MessageText(code) << '\n';
+    };
+    z.OnBegin = [&](TZipCommon*, const std::string& fn, std::int32_t, bool&) {
+        current = shortName(fn);
+        errorForEntry = false;
+    };
+    z.OnEnd = [&](TZipCommon*, const std::string&, bool pass) {
+        if (pass) {
+            ++succeeded;
+            return;
+        }
+        ++failed;
+        if (!errorForEntry) {
+            // The component says only that the entry failed; tell the likely why.
+            endLine();
+            const char* why = (z.CurrentEntry.Flags & 1)                              ? "no password given fits"
+                              : z.TestOnly || platform::FindFirstExists(z.OutputName) ? "File fails CRC check"
+                                                                                      : "cannot create the file";
+            console.err << "mxunzip: " << current << ": " << why << '\n';
+        }
+    };
+    z.OnFileExists = [&](TZipCommon*, const std::string& fn, TDateTime, bool& accept) {
+        switch (options.overwrite) {
+        case Overwrite::Always: accept = true; return;
+        case Overwrite::Never:
+            accept = false;
+            ++skipped;
+            return;
+        case Overwrite::Ask: break;
+        }
+        endLine();
+        auto answer = console.ask ? console.ask("replace " + shortName(fn) + "? [y]es, [n]o: ", false) : std::nullopt;
+        accept = answer && !answer->empty() && (answer->front() == 'y' || answer->front() == 'Y');
+        if (!answer) console.err << "mxunzip: " << shortName(fn) << ": exists, not replaced (use -o or -n)\n";
+        if (!accept) ++skipped;
+    };
+    if (console.ask) {
+        z.OnGetPassword = [&](TZipCommon*, const std::string& fn, std::string& password, bool& tryAgain) {
+            endLine();
+            auto answer = console.ask("password for " + shortName(fn) + ": ", true);
+            if (!answer || answer->empty()) {
+                tryAgain = false;
+                return;
+            }
+            password = *answer;
+        };
+    }
+    if (console.progressBar && !options.quiet) {
+        z.OnProgress = [&](TZipCommon*, std::uint8_t percent) {
+            int filled = percent / 5;
+            console.err << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
+                        << std::string(static_cast<std::size_t>(20 - filled), ' ') << "] " << std::setw(3)
+                        << static_cast<int>(percent) << "% " << current.substr(0, 40) << "\x1b[K" << std::flush;
+            lineOpen = true;
+        };
+    }
+
+    z.ExtractFiles();
+    endLine();
+    if (unreadable) return kArchiveUnreadable;
+    if (!options.quiet) {
+        if (z.TestOnly)
+            console.out << succeeded << " entries tested OK, " << failed << " failed\n";
+        else
+            console.out << succeeded << " files extracted, " << failed << " failed, " << skipped << " skipped\n";
+    }
+    return failed > 0 ? kSomeEntryFailed : kAllWell;
+}
+
+} // namespace mx::unzip

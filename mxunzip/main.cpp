@@ -1,0 +1,24 @@
+// mxunzip: the extraction component on the command line.
+#include <iostream>
+
+#include "mxunzip/CommandLine.h"
+#include "mxunzip/UnzipCommand.h"
+#include "platform/Console.h"
+
+int main(int argc, char** argv) {
+    using namespace mx::unzip;
+    std::ios::sync_with_stdio(false);
+    ParseResult parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.options) {
+        std::cerr << "mxunzip: " << parsed.error << '\n' << kUsage;
+        return kArchiveUnreadable;
+    }
+    Console console{std::cout, std::cerr, nullptr, mx::platform::IsTerminal(mx::platform::ConsoleStream::Error)};
+    if (mx::platform::IsTerminal(mx::platform::ConsoleStream::Input)) {
+        console.ask = [](const std::string& prompt, bool secret) {
+            std::cerr << prompt << std::flush;
+            return mx::platform::ReadConsoleLine(secret);
+        };
+    }
+    return RunUnzipCommand(*parsed.options, console);
+}
