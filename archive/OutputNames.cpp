@@ -112,7 +112,7 @@ void TZipCommon::ComposeOutputName(const std::string& stored) {
         if (folder.empty() || folder.back() != '\\') folder += '\\';
         folder += FolderPart(n);
     }
-    if (folder.find(':') == std::string::npos && (folder.empty() || folder[0] != '\\')) folder.insert(0, "\\");
+    if (folder.find(':') == std::string::npos && (folder.empty() || folder[0] != '\\')) folder = "\\" + folder;
     OutputName = folder + FilePart(n);
 }
 

@@ -241,3 +241,28 @@ TEST(Detection, ExtensionTable) {
     EXPECT_EQ(FileExtension("C:x"), "");
     EXPECT_EQ(FileExtension("C:\\a.b\\c"), "");
 }
+
+TEST(Detection, ARealExecutableNamesItsArchiveInItsStringTable) {
+    // The stub's string 1 is "30000": its archive starts at that offset, with
+    // the directory's offsets counted from there.
+    TempFolder dir;
+    dir.WriteFile("stub.exe", "");
+    std::string stub = TempFolder::ReadWholeFile(mx::test::BuildPath(MX_SFXSTUB_EXE));
+    ASSERT_GT(stub.size(), 100u);
+    ASSERT_LT(stub.size(), 30000u);
+    stub.resize(30000, '\0');
+    dir.WriteFile("sfx.exe", BuildZip({ZipEntrySpec{.name = "inside.txt", .data = "from the sfx"}},
+                                      {.prefix = stub, .offsetsRelative = true})
+                                 .bytes);
+    TUnZIP z;
+    z.SetArchiveFile(dir / "sfx.exe");
+    EXPECT_EQ(z.ArcType(), atZipExe);
+    EXPECT_EQ(Shared().SfxOffset, 30000);
+    EXPECT_EQ(z.ArchiveStart, 30001);
+
+    z.SetExtractDir(dir / "out");
+    z.SetFileSpec(TStringList{"*.*"});
+    z.ExtractFiles();
+    EXPECT_EQ(dir.ReadFile("out\\inside.txt"), "from the sfx");
+    Shared().SfxOffset = 0;
+}

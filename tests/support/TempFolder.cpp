@@ -37,11 +37,27 @@ void TempFolder::WriteFile(const std::string& name, const std::string& bytes) co
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string TempFolder::ReadFile(const std::string& name) const {
-    std::ifstream in(fs::path(platform::ToHostPath(path_ + name)), std::ios::binary);
+std::string TempFolder::ReadFile(const std::string& name) const { return ReadWholeFile(path_ + name); }
+
+std::string TempFolder::ReadWholeFile(const std::string& windowsPath) {
+    std::ifstream in(fs::path(platform::ToHostPath(windowsPath)), std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::string BuildPath(const std::string& hostPath) {
+#ifdef _WIN32
+    if (!hostPath.empty() && hostPath[0] == '/') {
+        std::string path = "Z:" + hostPath;
+        for (char& c : path)
+            if (c == '/') c = '\\';
+        return path;
+    }
+    return hostPath;
+#else
+    return platform::FromHostPath(hostPath);
+#endif
 }
 
 } // namespace mx::test

@@ -21,10 +21,15 @@ public:
     // Writes a file below the folder (name in Windows form, relative).
     void WriteFile(const std::string& name, const std::string& bytes) const;
     std::string ReadFile(const std::string& name) const;
+    static std::string ReadWholeFile(const std::string& windowsPath);
 
 private:
     std::string hostPath_;
     std::string path_;
 };
+
+// A file the build made (its path given in the host's form at build time) as
+// the program addresses it. Under Wine a path from the Linux root is on Z:.
+std::string BuildPath(const std::string& hostPath);
 
 } // namespace mx::test
