@@ -1,5 +1,9 @@
 #include "archive/Crc32.h"
 
+#include <array>
+#include <bit>
+#include <cstring>
+
 namespace mx::archive {
 
 // The standard table of the reflected polynomial 0xEDB88320, kept as data so no
@@ -41,6 +45,55 @@ void UpdateCrc32(std::uint32_t& crc, const std::uint8_t* data, std::int32_t leng
     for (std::int32_t i = 0; i < length; ++i)
         r = Crc32Byte(data[i], r);
     crc = r;
+}
+
+namespace {
+
+// Sixteen bytes a step: the extra tables are the standard one advanced by one to
+// fifteen zero bytes, made by the compiler. Every output byte passes through
+// the CRC, and byte at a time it would cost more than decoding does.
+
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 16>;
+
+constexpr CrcTables MakeCrcTables() {
+    CrcTables t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t r = i;
+        for (int k = 0; k < 8; ++k)
+            r = (r >> 1) ^ (0xEDB88320u & (0u - (r & 1u)));
+        t[0][i] = r;
+    }
+    for (int k = 1; k < 16; ++k)
+        for (std::uint32_t i = 0; i < 256; ++i)
+            t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+    return t;
+}
+
+constexpr CrcTables kCrcTables = MakeCrcTables();
+
+} // namespace
+
+void UpdateCrc32Wide(std::uint32_t& crc, const std::uint8_t* data, std::int32_t length) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint32_t r = crc;
+        const auto& t = kCrcTables;
+        while (length >= 16) {
+            std::uint32_t a, b, c, d;
+            std::memcpy(&a, data, 4);
+            std::memcpy(&b, data + 4, 4);
+            std::memcpy(&c, data + 8, 4);
+            std::memcpy(&d, data + 12, 4);
+            a ^= r;
+            r = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24] ^ t[11][b & 0xFF] ^
+                t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24] ^ t[7][c & 0xFF] ^
+                t[6][(c >> 8) & 0xFF] ^ t[5][(c >> 16) & 0xFF] ^ t[4][c >> 24] ^ t[3][d & 0xFF] ^
+                t[2][(d >> 8) & 0xFF] ^ t[1][(d >> 16) & 0xFF] ^ t[0][d >> 24];
+            data += 16;
+            length -= 16;
+        }
+        crc = r;
+    }
+    UpdateCrc32(crc, data, length);
 }
 
 } // namespace mx::archive

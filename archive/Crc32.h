@@ -12,5 +12,7 @@ inline std::uint32_t Crc32Byte(std::uint8_t b, std::uint32_t r) { return kCrc32T
 
 // Runs the register over length bytes; a length of 0 or less changes nothing.
 void UpdateCrc32(std::uint32_t& crc, const std::uint8_t* data, std::int32_t length);
+// The same result as UpdateCrc32, sixteen bytes at a step: for bulk data.
+void UpdateCrc32Wide(std::uint32_t& crc, const std::uint8_t* data, std::int32_t length);
 
 } // namespace mx::archive

@@ -1,6 +1,9 @@
 #include "archive/Wildcard.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
 
 #include "archive/AsciiText.h"
 
@@ -8,50 +11,100 @@ namespace mx::archive {
 
 namespace {
 
-bool AllStars(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return c == '*'; });
-}
+// The comparison takes remainders of the two texts again and again, and
+// prepares each pair anew: a final "." dropped, ".*" appended. A remainder is
+// therefore a range of one of the two original texts, perhaps followed by an
+// appended ".*", and what the preparation asks of it ("does it hold a dot?",
+// "does it hold .*?") is answered from counts made once per text, not by
+// scanning it: names come from archives and may be 64 KB long.
+struct Base {
+    std::string text;
+    std::vector<std::uint32_t> dots;     // dots[i]: "." among text[0, i)
+    std::vector<std::uint32_t> dotStars; // dotStars[i]: ".*" starting in text[0, i - 1)
 
-// Names come from archives, so a hostile one full of "*" could make the
-// backtracking below explode. Past this many comparisons a match is refused:
-// no real name and specification come anywhere near it.
-constexpr long kComparisonBudget = 1'000'000;
+    explicit Base(std::string t) : text(std::move(t)), dots(text.size() + 1, 0), dotStars(text.size() + 1, 0) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            dots[i + 1] = dots[i] + (text[i] == '.');
+            dotStars[i + 1] = dotStars[i] + (i > 0 && text[i - 1] == '.' && text[i] == '*');
+        }
+    }
+};
+
+// A remainder: text[begin, end) of a base, and ".*" after it when appended.
+struct Text {
+    const Base* base;
+    std::size_t begin, end;
+    bool plusDotStar = false;
+
+    std::size_t Size() const { return end - begin + (plusDotStar ? 2 : 0); }
+    bool Empty() const { return Size() == 0; }
+    char At(std::size_t i) const {
+        std::size_t own = end - begin;
+        return i < own ? base->text[begin + i] : (i == own ? '.' : '*');
+    }
+    char Back() const { return At(Size() - 1); }
+    bool HasDot() const { return plusDotStar || base->dots[end] > base->dots[begin]; }
+    bool HasDotStar() const {
+        if (plusDotStar) return true;
+        if (end - begin < 2) return false;
+        // Pairs starting at begin .. end - 2.
+        return base->dotStars[end] > base->dotStars[begin + 1];
+    }
+    bool AllStars(std::size_t from) const {
+        for (std::size_t i = from; i < Size(); ++i)
+            if (At(i) != '*') return false;
+        return true;
+    }
+    Text From(std::size_t i) const {
+        std::size_t own = end - begin;
+        if (i <= own) return {base, begin + i, end, plusDotStar};
+        if (i == own + 1) return {&kStarOnly, 0, 1, false}; // the "*" of the appended ".*"
+        return {base, end, end, false};
+    }
+    static const Base kStarOnly;
+};
+
+const Base Text::kStarOnly{"*"};
+
+// Hostile pairs of patterns could still make the backtracking explode. Past
+// this many steps a match is refused: no real name and specification come
+// anywhere near it.
+constexpr long kStepBudget = 500'000;
 
 class Matcher {
 public:
-    bool Match(std::string spec, std::string name) {
-        if (++comparisons_ > kComparisonBudget) return false;
-        std::replace(spec.begin(), spec.end(), '/', '\\');
-        std::replace(name.begin(), name.end(), '/', '\\');
-        if (!spec.empty() && spec.back() == '.')
-            spec.pop_back();
-        else if (spec.find('.') == std::string::npos && name.find(".*") != std::string::npos)
-            spec += ".*";
-        if (!name.empty() && name.back() == '.')
-            name.pop_back();
-        else if (name.find('.') == std::string::npos && spec.find(".*") != std::string::npos)
-            name += ".*";
-        if (spec.empty() || name.empty()) {
-            const std::string& other = spec.empty() ? name : spec;
-            return !other.empty() && AllStars(other);
+    bool Match(Text spec, Text name) {
+        if (++steps_ > kStepBudget) return false;
+        if (!spec.Empty() && spec.Back() == '.')
+            --spec.end; // a text ending in "." never has ".*" appended
+        else if (!spec.HasDot() && name.HasDotStar())
+            spec.plusDotStar = true;
+        if (!name.Empty() && name.Back() == '.')
+            --name.end;
+        else if (!name.HasDot() && spec.HasDotStar())
+            name.plusDotStar = true;
+        if (spec.Empty() || name.Empty()) {
+            const Text& other = spec.Empty() ? name : spec;
+            return !other.Empty() && other.AllStars(0);
         }
 
+        const std::size_t specSize = spec.Size(), nameSize = name.Size();
         std::size_t i = 0, j = 0;
-        while (i < spec.size() && j < name.size()) {
-            char s = spec[i], n = name[j];
+        while (i < specSize && j < nameSize) {
+            if (++steps_ > kStepBudget) return false;
+            char s = spec.At(i), n = name.At(j);
             if (s == '?' || n == '?') {
                 ++i, ++j;
             } else if (s == '*') {
-                if (i + 1 == spec.size()) return true;
-                std::string rest = spec.substr(i + 1);
-                for (std::size_t k = j; k < name.size(); ++k)
-                    if (Match(rest, name.substr(k))) return true;
+                if (i + 1 == specSize) return true;
+                for (std::size_t k = j; k < nameSize; ++k)
+                    if (Match(spec.From(i + 1), name.From(k))) return true;
                 return false;
             } else if (n == '*') {
-                if (j + 1 == name.size()) return true;
-                std::string rest = name.substr(j + 1);
-                for (std::size_t k = i; k < spec.size(); ++k)
-                    if (Match(rest, spec.substr(k))) return true;
+                // A "*" in the name matches as a pattern too, the roles exchanged.
+                if (j + 1 == nameSize) return true;
+                for (std::size_t k = i; k < specSize; ++k)
+                    if (Match(name.From(j + 1), spec.From(k))) return true;
                 return false;
             } else if (UpperAscii(s) != UpperAscii(n)) {
                 return false;
@@ -59,18 +112,23 @@ public:
                 ++i, ++j;
             }
         }
-        if (i >= spec.size() && j >= name.size()) return true;
-        if (i >= spec.size()) return AllStars(std::string_view(name).substr(j));
-        if (j >= name.size()) return AllStars(std::string_view(spec).substr(i));
-        return false;
+        if (i >= specSize && j >= nameSize) return true;
+        if (i >= specSize) return name.AllStars(j);
+        return spec.AllStars(i);
     }
 
 private:
-    long comparisons_ = 0;
+    long steps_ = 0;
 };
 
 } // namespace
 
-bool MatchWildcard(const std::string& spec, const std::string& name) { return Matcher().Match(spec, name); }
+bool MatchWildcard(const std::string& spec, const std::string& name) {
+    std::string s = spec, n = name;
+    std::replace(s.begin(), s.end(), '/', '\\');
+    std::replace(n.begin(), n.end(), '/', '\\');
+    const Base specBase(std::move(s)), nameBase(std::move(n));
+    return Matcher().Match(Text{&specBase, 0, specBase.text.size()}, Text{&nameBase, 0, nameBase.text.size()});
+}
 
 } // namespace mx::archive

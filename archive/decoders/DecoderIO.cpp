@@ -88,7 +88,7 @@ void DecoderIO::FlushOut() {
 void DecoderIO::WriteBlock(const std::uint8_t* data, std::int32_t count) {
     std::int32_t written = count;
     if (!component_.WriteOutput(output_, data, written)) RaiseError(msgErrorWritingFile);
-    UpdateCrc32(CrcRegister, data, written);
+    UpdateCrc32Wide(CrcRegister, data, written);
 }
 
 void DecoderIO::ResetDict() {

@@ -81,7 +81,7 @@ public:
     std::uint8_t InBuf[kBufferSize];
     std::uint16_t InPos = 0;
     std::int32_t InCount = 0;
-    std::uint8_t OutWindow[kBufferSize];
+    std::uint8_t OutWindow[kBufferSize]{}; // zeros in a new run: a distance before the first byte finds them
     std::int32_t OutCount = 0;
     std::uint32_t CrcRegister = 0xFFFFFFFFu;
     std::uint8_t CurByte = 0;

@@ -1,10 +1,883 @@
+// Method 8: deflate (RFC 1951).
+//
+// The stream is a chain of blocks, each stored (a byte-aligned LEN/NLEN pair and
+// raw bytes), compressed with the fixed Huffman codes, or compressed with codes
+// sent in the block's own header. Matches reach up to 32768 bytes back; the
+// shared OutWindow is that history, and it goes to the output file each time it
+// fills. It is never cleared, so a distance that reaches before the entry's
+// first byte copies whatever an earlier entry left there. An error inside a
+// block leaves the bytes decoded up to it pending for the end-of-entry flush.
+//
+// State: the bit buffer (bits enter above those held, leave from the bottom),
+// the window position w (OutCount holds it between blocks), the fixed tables
+// once built (kept until the next release), and one arena holding every table
+// of the entry. Tables are multi-level, and their widths follow one rule whose
+// point is that the end-of-block code ends exactly at a table boundary, so that
+// a stream which ends right after its last code never asks for a bit beyond
+// it. Reading past the packed data is an error.
+//
+// Format notes: the owner sees exactly how many packed bytes were taken
+// (PackedLeft, ArchiveLeft, and the progress reports fired per byte), and that
+// number follows from the byte-at-a-time reader: a byte is fetched only when a
+// lookup asks for more bits than are held. The slow loop below is that reader,
+// literally. The fast loop takes whole words straight from InBuf, with its own
+// single-level tables, but only where no progress report, no refill and no end
+// of input can happen within reach, and only for tables whose widths guarantee
+// that every earlier request ends at or before the next symbol's first one; on
+// leaving it hands back the bytes the slow reader would not yet have taken.
+// Window writes (and their errors) always happen in the slow loop.
+#include "archive/decoders/Inflate.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "archive/ERaise.h"
 #include "archive/Messages.h"
+#include "archive/UnBase.h"
 #include "archive/decoders/DecoderIO.h"
 #include "archive/decoders/MethodTable.h"
 
 namespace mx::archive {
+namespace {
 
-// Not written yet: reported as an unsupported method.
-void InflateEntry(DecoderIO& io) { io.RaiseError(msgUnsupportedMethod); }
+bool gFastLoop = true;
+
+constexpr std::uint32_t kWindowSize = static_cast<std::uint32_t>(DecoderIO::kBufferSize);
+// The fast loop writes a match of up to 258 bytes in 8-byte words and keeps the
+// 8 bytes after it intact, so it stays this far from the window's end.
+constexpr std::uint32_t kFastWindowLimit = kWindowSize - 258 - 16;
+// Bytes of input within reach below which the fast loop is not worth entering.
+constexpr std::int64_t kFastMinInput = 32;
+
+// A table entry in 32 bits: Bits (4), Op (7), Base (21). Op is the extra-bit
+// count of a length or distance (0 to 13), 15 end of block, 16 a literal,
+// 16 + j a link to a j-bit sub-table (Base is its arena index), 99 invalid.
+constexpr unsigned kOpEnd = 15;
+constexpr unsigned kOpLiteral = 16;
+constexpr unsigned kOpInvalid = 99;
+constexpr std::uint32_t kMaxArena = 1u << 21;
+// The fast loop's own single-level tables: wide enough that nearly every code
+// is found with one lookup. A longer code finds kOpWalk there and is looked up
+// in the block's own tables instead.
+constexpr unsigned kOpWalk = 98;
+constexpr unsigned kFastLitBits = 11;
+constexpr unsigned kFastDistBits = 10;
+
+constexpr std::uint32_t MakeEntry(unsigned bits, unsigned op, std::uint32_t base) {
+    return bits | (op << 4) | (base << 11);
+}
+constexpr unsigned EntryBits(std::uint32_t e) { return e & 15; }
+constexpr unsigned EntryOp(std::uint32_t e) { return (e >> 4) & 127; }
+constexpr std::uint32_t EntryBase(std::uint32_t e) { return e >> 11; }
+constexpr std::uint64_t Mask(unsigned n) { return (std::uint64_t{1} << n) - 1; }
+
+// Length symbols 257 to 287; the last two are not valid symbols.
+constexpr std::uint16_t kLengthBase[31] = {3,  4,  5,  6,  7,  8,  9,  10,  11,  13,  15,  17,  19,  23, 27, 31,
+                                           35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 0,  0};
+constexpr std::uint8_t kLengthExtra[31] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,  2, 2,
+                                           3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0, 99, 99};
+// Distance codes 0 to 31; the last two are not valid codes.
+constexpr std::uint16_t kDistBase[32] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,   33,
+                                         49,   65,   97,   129,  193,  257,   385,   513,   769, 1025, 1537,
+                                         2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 0,   0};
+constexpr std::uint8_t kDistExtra[32] = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,  4,  4,  5,  5,  6,  6,
+                                         7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 99, 99};
+// The order in which the code-length code's lengths are sent.
+constexpr std::uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+inline std::uint64_t Load64(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    return v;
+}
+inline void Store64(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
+
+struct Table {
+    std::uint32_t root = 0; // arena index of the first level
+    unsigned width = 0;     // its width
+    unsigned widestSub = 0; // the widest table below it (0: none)
+};
+
+struct FastTables {
+    std::uint32_t lit[1u << kFastLitBits];
+    std::uint32_t dist[1u << kFastDistBits];
+};
+
+enum class BuildResult { Complete = 0, Incomplete = 1, OverSubscribed = 2 };
+enum class FastExit { NotEntered, Stopped, EndOfBlock };
+
+class Inflater {
+public:
+    explicit Inflater(DecoderIO& io) : io_(io), c_(io.Component()), win_(io.OutWindow) {}
+
+    void Run() {
+        io_.OutCount = 0;
+        try {
+            for (;;) {
+                bool last = Block();
+                if (last || c_.CancelRequested) break;
+            }
+        } catch (const E_RAISE&) {
+            // Reported through OnError already; the entry simply ends.
+        }
+        ReleaseTables();
+    }
+
+private:
+    DecoderIO& io_;
+    TUnBase& c_;
+    std::uint8_t* win_;
+    std::uint32_t w_ = 0; // window position while a block runs
+    std::uint64_t bitBuf_ = 0;
+    unsigned bitCount_ = 0;
+    std::vector<std::uint32_t> arena_;
+    bool haveFixed_ = false;
+    Table fixedLit_, fixedDist_;
+    bool haveFixedFast_ = false; // the fixed code never changes: built once per entry
+    FastTables fixedFast_;
+    FastTables dynamicFast_;
+
+    // --- errors ---
+
+    // A failure inside a block: the bytes decoded so far stay pending, so the
+    // end-of-entry flush writes exactly what was decoded since the last window
+    // write.
+    [[noreturn]] void Fail(std::int32_t message) {
+        io_.OutCount = static_cast<std::int32_t>(w_);
+        io_.RaiseError(message);
+    }
+    // A failure that discards the pending window bytes.
+    [[noreturn]] void FailDiscarding(std::int32_t message) {
+        io_.OutCount = 0;
+        io_.RaiseError(message);
+    }
+
+    // --- bits, the byte-at-a-time way ---
+
+    void NeedBits(unsigned n) {
+        while (bitCount_ < n) {
+            std::int32_t b = io_.NextInByte();
+            if (b < 0) Fail(msgBadBlock);
+            bitBuf_ |= static_cast<std::uint64_t>(b) << bitCount_;
+            bitCount_ += 8;
+        }
+    }
+    void DumpBits(unsigned n) {
+        bitBuf_ >>= n;
+        bitCount_ -= n;
+    }
+    unsigned PeekBits(unsigned n) const { return static_cast<unsigned>(bitBuf_ & Mask(n)); }
+
+    // Bytes that can be taken from InBuf without NextInByte noticing the
+    // difference: no cancel pending, no refill, no end of the entry's data, and
+    // no progress report fired by any of them.
+    std::int64_t QuietInput() const {
+        if (!gFastLoop || c_.CancelRequested) return 0;
+        std::int64_t avail = std::min<std::int64_t>(io_.InCount - io_.InPos, c_.PackedLeft);
+        if (avail <= 0) return 0;
+        if (c_.ProgressStep != 0) {
+            std::int64_t step = c_.ProgressStep < 0 ? -std::int64_t{c_.ProgressStep} : c_.ProgressStep;
+            std::int64_t left = c_.ProgressMode == byFile ? c_.PackedLeft : c_.ArchiveLeft;
+            std::int64_t toReport = ((left % step) + step) % step;
+            if (toReport == 0) toReport = step;
+            avail = std::min(avail, toReport - 1);
+        }
+        return avail;
+    }
+    // Counts bytes taken straight from InBuf, as NextInByte would have.
+    void TakeInput(std::int64_t n) {
+        io_.InPos = static_cast<std::uint16_t>(io_.InPos + n);
+        c_.PackedLeft -= static_cast<std::int32_t>(n);
+        c_.ArchiveLeft -= static_cast<std::int32_t>(n);
+    }
+
+    // --- window ---
+
+    void WriteWindow() {
+        // Should the write fail, nothing of this window is written again.
+        io_.OutCount = 0;
+        io_.WriteBlock(win_, static_cast<std::int32_t>(kWindowSize));
+        w_ = 0;
+    }
+    void PutByte(std::uint8_t b) {
+        win_[w_++] = b;
+        if (w_ == kWindowSize) WriteWindow();
+    }
+
+    // --- tables ---
+
+    std::uint32_t Allocate(std::uint32_t entries) {
+        std::size_t at = arena_.size();
+        if (at + entries > kMaxArena) Fail(msgOutOfMemory);
+        try {
+            arena_.resize(at + entries, MakeEntry(0, kOpInvalid, 0));
+        } catch (const std::bad_alloc&) {
+            Fail(msgOutOfMemory);
+        }
+        return static_cast<std::uint32_t>(at);
+    }
+    void ReleaseTables() {
+        arena_.clear();
+        haveFixed_ = false;
+    }
+
+    BuildResult BuildTable(const std::uint8_t* lengths, unsigned n, unsigned s, const std::uint16_t* bases,
+                           const std::uint8_t* extras, unsigned requested, Table& out);
+
+    // --- blocks ---
+
+    bool Block() {
+        NeedBits(1);
+        bool last = (bitBuf_ & 1) != 0;
+        DumpBits(1);
+        NeedBits(2);
+        unsigned type = PeekBits(2);
+        DumpBits(2);
+        switch (type) {
+        case 0: Stored(); break;
+        case 1: Fixed(); break;
+        case 2: Dynamic(); break;
+        default: Fail(msgBadBlock);
+        }
+        return last;
+    }
+
+    void Stored();
+    void Fixed();
+    void Dynamic();
+    static void BuildFastTable(const std::uint8_t* lengths, unsigned n, unsigned s, const std::uint16_t* bases,
+                               const std::uint8_t* extras, unsigned bits, std::uint32_t* table);
+    bool Codes(const Table& lit, const Table& dist, const FastTables& fast);
+    // Kept out of line: the slow loop's state would crowd its registers.
+    [[gnu::noinline]] FastExit FastCodes(const Table& lit, const Table& dist, const FastTables& fast);
+};
+
+BuildResult Inflater::BuildTable(const std::uint8_t* lengths, unsigned n, unsigned s, const std::uint16_t* bases,
+                                 const std::uint8_t* extras, unsigned requested, Table& out) {
+    unsigned count[17] = {};
+    for (unsigned i = 0; i < n; ++i)
+        ++count[lengths[i]];
+    out = Table{};
+    if (count[0] == n) {
+        // No codes at all: a table in which every lookup finds an invalid code.
+        out.root = Allocate(1);
+        return BuildResult::Complete;
+    }
+    unsigned kmin = 1;
+    while (count[kmin] == 0)
+        ++kmin;
+    unsigned g = 16;
+    while (count[g] == 0)
+        --g;
+    unsigned l = std::clamp(requested, kmin, g);
+
+    // Kraft: y counts the unused codes of the current length.
+    std::int32_t y = 1 << kmin;
+    for (unsigned len = kmin; len < g; ++len) {
+        y -= static_cast<std::int32_t>(count[len]);
+        if (y < 0) return BuildResult::OverSubscribed;
+        y <<= 1;
+    }
+    y -= static_cast<std::int32_t>(count[g]);
+    if (y < 0) return BuildResult::OverSubscribed;
+    unsigned realAtG = count[g];
+    count[g] += static_cast<unsigned>(y); // filler codes: no symbol, invalid entries
+
+    // Symbols in canonical order (by length, then by symbol).
+    std::uint16_t sorted[320];
+    unsigned offset[17];
+    offset[kmin] = 0;
+    for (unsigned len = kmin; len < g; ++len)
+        offset[len + 1] = offset[len] + count[len];
+    {
+        unsigned next[17];
+        std::copy(offset, offset + 17, next);
+        for (unsigned sym = 0; sym < n; ++sym)
+            if (lengths[sym] != 0) sorted[next[lengths[sym]]++] = static_cast<std::uint16_t>(sym);
+    }
+    // First canonical code of each length.
+    std::uint32_t nextCode[17] = {};
+    {
+        std::uint32_t code = 0;
+        for (unsigned len = 1; len <= 16; ++len) {
+            code = (code + (len - 1 >= kmin && len - 1 <= g ? count[len - 1] : 0)) << 1;
+            nextCode[len] = code;
+        }
+    }
+    auto reversed = [](std::uint32_t code, unsigned len) {
+        std::uint32_t r = 0;
+        for (unsigned i = 0; i < len; ++i) {
+            r = (r << 1) | (code & 1);
+            code >>= 1;
+        }
+        return r;
+    };
+
+    unsigned el = n > 256 ? lengths[256] : 16;
+
+    struct Level {
+        std::uint32_t table;
+        unsigned width;
+        unsigned w;           // bits consumed by the levels above
+        std::uint32_t prefix; // those bits, as they come from the stream
+    };
+    Level level[18];
+    int h = -1;
+    unsigned w = 0;
+    unsigned curWidth = 0;
+
+    for (unsigned k = kmin; k <= g; ++k) {
+        unsigned total = count[k];
+        unsigned real = k == g ? realAtG : count[k];
+        for (unsigned t = 0; t < total; ++t) {
+            unsigned a = total - t; // codes of this length still to place, this one included
+            std::uint32_t rev = reversed(nextCode[k] + t, k);
+            while (k > w + curWidth) {
+                w += curWidth;
+                unsigned z = std::min(l, g - w);
+                unsigned j = k - w;
+                std::int64_t f = (std::int64_t{1} << j) - a;
+                if (f > 0) {
+                    ++j;
+                    unsigned len = k;
+                    while (j < z) {
+                        ++len;
+                        f <<= 1;
+                        if (count[len] >= f) break;
+                        f -= count[len];
+                        ++j;
+                    }
+                }
+                if (w + j > el && w < el) j = el - w;
+                std::uint32_t table = Allocate(1u << j);
+                ++h;
+                level[h] = Level{table, j, w, rev & static_cast<std::uint32_t>(Mask(w))};
+                if (h == 0) {
+                    out.root = table;
+                    out.width = j;
+                } else {
+                    const Level& up = level[h - 1];
+                    std::uint32_t at = up.table + ((rev >> up.w) & static_cast<std::uint32_t>(Mask(up.width)));
+                    arena_[at] = MakeEntry(up.width, kOpLiteral + j, table);
+                    out.widestSub = std::max(out.widestSub, j);
+                }
+                curWidth = j;
+            }
+
+            unsigned bits = k - w;
+            std::uint32_t entry;
+            if (t >= real) {
+                entry = MakeEntry(bits, kOpInvalid, 0);
+            } else {
+                unsigned sym = sorted[offset[k] + t];
+                if (sym < s)
+                    entry = MakeEntry(bits, sym < 256 ? kOpLiteral : kOpEnd, sym);
+                else
+                    entry = MakeEntry(bits, extras[sym - s], bases[sym - s]);
+            }
+            std::uint32_t size = 1u << curWidth;
+            std::uint32_t* tab = arena_.data() + level[h].table;
+            for (std::uint32_t i = rev >> w; i < size; i += 1u << bits)
+                tab[i] = entry;
+
+            // Step back out of the tables that the next code no longer fits.
+            std::uint32_t nextRev;
+            if (t + 1 < total)
+                nextRev = reversed(nextCode[k] + t + 1, k);
+            else if (k < g) {
+                unsigned k2 = k + 1;
+                while (count[k2] == 0)
+                    ++k2;
+                nextRev = reversed(nextCode[k2], k2);
+            } else {
+                break;
+            }
+            while (h > 0 && (nextRev & static_cast<std::uint32_t>(Mask(level[h].w))) != level[h].prefix) {
+                --h;
+                w = level[h].w;
+                curWidth = level[h].width;
+            }
+        }
+    }
+    return y != 0 && g != 1 ? BuildResult::Incomplete : BuildResult::Complete;
+}
+
+// Only called for codes that the block's own tables accepted, so the code is
+// not over-subscribed and every code fits its length.
+void Inflater::BuildFastTable(const std::uint8_t* lengths, unsigned n, unsigned s, const std::uint16_t* bases,
+                              const std::uint8_t* extras, unsigned bits, std::uint32_t* table) {
+    const std::uint32_t size = 1u << bits;
+    std::fill(table, table + size, MakeEntry(0, kOpWalk, 0));
+    unsigned count[17] = {};
+    for (unsigned i = 0; i < n; ++i)
+        ++count[lengths[i]];
+    std::uint32_t next[17] = {};
+    std::uint32_t code = 0;
+    count[0] = 0;
+    for (unsigned len = 1; len <= 16; ++len) {
+        code = (code + count[len - 1]) << 1;
+        next[len] = code;
+    }
+    for (unsigned sym = 0; sym < n; ++sym) {
+        unsigned len = lengths[sym];
+        if (len == 0) continue;
+        std::uint32_t c = next[len]++;
+        if (len > bits) continue;
+        std::uint32_t rev = 0;
+        for (unsigned i = 0; i < len; ++i)
+            rev |= ((c >> i) & 1u) << (len - 1 - i);
+        std::uint32_t entry;
+        if (sym < s)
+            entry = MakeEntry(len, sym < 256 ? kOpLiteral : kOpEnd, sym);
+        else
+            entry = MakeEntry(len, extras[sym - s], bases[sym - s]);
+        for (std::uint32_t i = rev; i < size; i += 1u << len)
+            table[i] = entry;
+    }
+}
+
+void Inflater::Stored() {
+    DumpBits(bitCount_ & 7);
+    NeedBits(16);
+    unsigned len = PeekBits(16);
+    DumpBits(16);
+    NeedBits(16);
+    if ((~PeekBits(16) & 0xFFFFu) != len) FailDiscarding(msgBadBlock);
+    DumpBits(16);
+    w_ = static_cast<std::uint32_t>(io_.OutCount);
+    while (len > 0) {
+        if (bitCount_ < 8) {
+            // Whole runs straight from the input chunk where nothing can notice.
+            std::int64_t run = std::min<std::int64_t>({QuietInput(), len, kWindowSize - w_});
+            if (run > 0) {
+                std::memcpy(win_ + w_, io_.InBuf + io_.InPos, static_cast<std::size_t>(run));
+                TakeInput(run);
+                w_ += static_cast<std::uint32_t>(run);
+                len -= static_cast<unsigned>(run);
+                if (w_ == kWindowSize) WriteWindow();
+                continue;
+            }
+        }
+        NeedBits(8);
+        PutByte(static_cast<std::uint8_t>(bitBuf_));
+        DumpBits(8);
+        --len;
+    }
+    io_.OutCount = static_cast<std::int32_t>(w_);
+}
+
+void Inflater::Fixed() {
+    if (!haveFixed_) {
+        std::uint8_t lengths[288];
+        std::fill(lengths, lengths + 144, std::uint8_t{8});
+        std::fill(lengths + 144, lengths + 256, std::uint8_t{9});
+        std::fill(lengths + 256, lengths + 280, std::uint8_t{7});
+        std::fill(lengths + 280, lengths + 288, std::uint8_t{8});
+        BuildTable(lengths, 288, 257, kLengthBase, kLengthExtra, 7, fixedLit_);
+        // Two of the 32 five-bit codes have no symbol: an incomplete code, and
+        // accepted here.
+        std::uint8_t distLengths[30];
+        std::fill(distLengths, distLengths + 30, std::uint8_t{5});
+        BuildTable(distLengths, 30, 0, kDistBase, kDistExtra, 5, fixedDist_);
+        haveFixed_ = true;
+    }
+    if (!haveFixedFast_) {
+        std::uint8_t lengths[288 + 30];
+        std::fill(lengths, lengths + 144, std::uint8_t{8});
+        std::fill(lengths + 144, lengths + 256, std::uint8_t{9});
+        std::fill(lengths + 256, lengths + 280, std::uint8_t{7});
+        std::fill(lengths + 280, lengths + 318, std::uint8_t{8});
+        std::fill(lengths + 288, lengths + 318, std::uint8_t{5});
+        BuildFastTable(lengths, 288, 257, kLengthBase, kLengthExtra, kFastLitBits, fixedFast_.lit);
+        BuildFastTable(lengths + 288, 30, 0, kDistBase, kDistExtra, kFastDistBits, fixedFast_.dist);
+        haveFixedFast_ = true;
+    }
+    if (!Codes(fixedLit_, fixedDist_, fixedFast_)) Fail(msgBadBlock);
+}
+
+void Inflater::Dynamic() {
+    NeedBits(5);
+    unsigned hlit = 257 + PeekBits(5);
+    DumpBits(5);
+    NeedBits(5);
+    unsigned hdist = 1 + PeekBits(5);
+    DumpBits(5);
+    NeedBits(4);
+    unsigned hclen = 4 + PeekBits(4);
+    DumpBits(4);
+
+    std::uint8_t lengths[320] = {};
+    for (unsigned j = 0; j < hclen; ++j) {
+        NeedBits(3);
+        lengths[kCodeLengthOrder[j]] = static_cast<std::uint8_t>(PeekBits(3));
+        DumpBits(3);
+    }
+    Table lengthCode;
+    if (BuildTable(lengths, 19, 19, nullptr, nullptr, 7, lengthCode) != BuildResult::Complete)
+        Fail(msgIncompleteCodeSet);
+    std::fill(lengths, lengths + 19, std::uint8_t{0});
+
+    unsigned total = hlit + hdist;
+    unsigned i = 0;
+    std::uint8_t previous = 0;
+    while (i < total) {
+        NeedBits(lengthCode.width);
+        std::uint32_t e = arena_[lengthCode.root + PeekBits(lengthCode.width)];
+        // Only an empty or one-code table has entries without a symbol.
+        if (EntryOp(e) != kOpLiteral) Fail(msgIncompleteCodeSet);
+        DumpBits(EntryBits(e));
+        unsigned sym = EntryBase(e);
+        if (sym < 16) {
+            previous = static_cast<std::uint8_t>(sym);
+            lengths[i++] = previous;
+            continue;
+        }
+        unsigned extra = sym == 16 ? 2 : sym == 17 ? 3 : 7;
+        unsigned base = sym == 18 ? 11 : 3;
+        NeedBits(extra);
+        unsigned repeat = base + PeekBits(extra);
+        DumpBits(extra);
+        if (i + repeat > total) Fail(msgIncompleteCodeSet);
+        if (sym != 16) previous = 0;
+        std::fill(lengths + i, lengths + i + repeat, previous);
+        i += repeat;
+    }
+
+    ReleaseTables();
+    Table lit, dist;
+    if (BuildTable(lengths, hlit, 257, kLengthBase, kLengthExtra, 9, lit) != BuildResult::Complete)
+        Fail(msgIncompleteCodeSet);
+    if (BuildTable(lengths + hlit, hdist, 0, kDistBase, kDistExtra, 6, dist) != BuildResult::Complete)
+        Fail(msgIncompleteCodeSet);
+    BuildFastTable(lengths, hlit, 257, kLengthBase, kLengthExtra, kFastLitBits, dynamicFast_.lit);
+    BuildFastTable(lengths + hlit, hdist, 0, kDistBase, kDistExtra, kFastDistBits, dynamicFast_.dist);
+    if (!Codes(lit, dist, dynamicFast_)) Fail(msgIncompleteCodeSet);
+    ReleaseTables();
+}
+
+// One block's codes, up to and including its end-of-block code. False: an
+// invalid code (the caller knows which message that is).
+bool Inflater::Codes(const Table& lit, const Table& dist, const FastTables& fast) {
+    const unsigned bl = lit.width;
+    const unsigned bd = dist.width;
+    // The fast loop relies on every lookup ending at or before the next
+    // symbol's first lookup; true of every table an encoder would send.
+    const bool fastOk = lit.widestSub <= bl + 1 && bd <= bl + 1 && dist.widestSub <= bl + 1;
+    w_ = static_cast<std::uint32_t>(io_.OutCount);
+    const std::uint32_t* arena = arena_.data();
+
+    for (;;) {
+        bool haveBits = false;
+        if (fastOk && w_ <= kFastWindowLimit) {
+            FastExit exit = FastCodes(lit, dist, fast);
+            if (exit == FastExit::EndOfBlock) break;
+            haveBits = exit == FastExit::Stopped;
+        }
+        if (!haveBits) NeedBits(bl);
+        std::uint32_t e = arena[lit.root + PeekBits(bl)];
+        unsigned op = EntryOp(e);
+        while (op > kOpLiteral) {
+            if (op == kOpInvalid) return false;
+            DumpBits(EntryBits(e));
+            unsigned j = op - kOpLiteral;
+            NeedBits(j);
+            e = arena[EntryBase(e) + PeekBits(j)];
+            op = EntryOp(e);
+        }
+        DumpBits(EntryBits(e));
+        if (op == kOpLiteral) {
+            PutByte(static_cast<std::uint8_t>(EntryBase(e)));
+            continue;
+        }
+        if (op == kOpEnd) break;
+
+        NeedBits(op);
+        unsigned n = EntryBase(e) + PeekBits(op);
+        DumpBits(op);
+
+        NeedBits(bd);
+        e = arena[dist.root + PeekBits(bd)];
+        op = EntryOp(e);
+        while (op > kOpLiteral) {
+            if (op == kOpInvalid) return false;
+            DumpBits(EntryBits(e));
+            unsigned j = op - kOpLiteral;
+            NeedBits(j);
+            e = arena[EntryBase(e) + PeekBits(j)];
+            op = EntryOp(e);
+        }
+        DumpBits(EntryBits(e));
+        if (op > 13) return false; // a distance table holds no literals
+        NeedBits(op);
+        std::uint32_t d = (w_ - EntryBase(e) - PeekBits(op)) & 0xFFFFu;
+        DumpBits(op);
+
+        while (n > 0) {
+            d &= kWindowSize - 1;
+            unsigned chunk = std::min<unsigned>(kWindowSize - std::max(d, w_), n);
+            n -= chunk;
+            // Byte by byte, in order: an overlapping source repeats what was
+            // just written, and a source ahead of the destination is read
+            // before it is overwritten.
+            for (unsigned k = 0; k < chunk; ++k)
+                win_[w_ + k] = win_[d + k];
+            w_ += chunk;
+            d += chunk;
+            if (w_ == kWindowSize) WriteWindow();
+        }
+    }
+    io_.OutCount = static_cast<std::int32_t>(w_);
+    return true;
+}
+
+// Copies a match of n bytes from distance back, both inside the window and
+// with room after the destination; writes nothing beyond dst + n, because the
+// bytes there are still history that a later distance of up to 32768 can reach.
+inline void CopyForward(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t n);
+
+inline void CopyMatch(std::uint8_t* dst, std::uint32_t distance, std::uint32_t n) {
+    const std::uint8_t* src = dst - distance;
+    if (distance >= n || distance >= 16) {
+        CopyForward(dst, src, n);
+        return;
+    }
+    if (distance >= 8) {
+        std::uint8_t* const last = dst + n - 8;
+        do {
+            Store64(dst, Load64(src));
+            dst += 8;
+            src += 8;
+        } while (dst < last);
+        Store64(last, Load64(last - distance));
+        return;
+    }
+    if (distance == 1) {
+        std::memset(dst, *src, n);
+        return;
+    }
+    // A period of 2 to 7 bytes: once P bytes (the smallest multiple of the
+    // period that is 8 or more) lie behind, each word repeats the one P back.
+    std::uint8_t* const end = dst + n;
+    const std::uint32_t period = distance * ((8 + distance - 1) / distance);
+    std::uint8_t* const primed = dst + std::min(n, period - distance);
+    while (dst < primed) {
+        *dst = *(dst - distance);
+        ++dst;
+    }
+    while (end - dst >= 8) {
+        Store64(dst, Load64(dst - period));
+        dst += 8;
+    }
+    while (dst < end) {
+        *dst = *(dst - distance);
+        ++dst;
+    }
+}
+
+// Copies n bytes where the source is disjoint from the destination or lies 16
+// or more bytes behind it: each chunk's source is final before the chunk is
+// stored.
+inline void CopyForward(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t n) {
+    if (n <= 16) {
+        if (n >= 8) {
+            std::uint64_t a = Load64(src);
+            std::uint64_t b = Load64(src + n - 8);
+            Store64(dst, a);
+            Store64(dst + n - 8, b);
+        } else if (n >= 4) {
+            std::uint32_t a, b;
+            std::memcpy(&a, src, 4);
+            std::memcpy(&b, src + n - 4, 4);
+            std::memcpy(dst, &a, 4);
+            std::memcpy(dst + n - 4, &b, 4);
+        } else {
+            // Short, or the tail of a match that began at the window's end.
+            for (std::uint32_t i = 0; i < n; ++i)
+                dst[i] = src[i];
+        }
+        return;
+    }
+    std::uint8_t* const last = dst + n - 16;
+    const std::uint8_t* const lastSrc = src + n - 16;
+    do {
+        std::uint64_t a = Load64(src);
+        std::uint64_t b = Load64(src + 8);
+        Store64(dst, a);
+        Store64(dst + 8, b);
+        dst += 16;
+        src += 16;
+    } while (dst < last);
+    std::uint64_t a = Load64(lastSrc);
+    std::uint64_t b = Load64(lastSrc + 8);
+    Store64(last, a);
+    Store64(last + 8, b);
+}
+
+// The word-at-a-time loop. Entered at a symbol's start with the slow reader's
+// state; leaves either after the end-of-block code or at a symbol's start with
+// the state the slow reader would have after that symbol's first NeedBits.
+FastExit Inflater::FastCodes(const Table& lit, const Table& dist, const FastTables& fast) {
+    std::int64_t quiet = QuietInput();
+    if (quiet < kFastMinInput) return FastExit::NotEntered;
+
+    const std::uint8_t* const in0 = io_.InBuf + io_.InPos;
+    const std::uint8_t* in = in0;
+    const std::uint8_t* const inLast = in0 + quiet - 8;
+    std::uint64_t bb = bitBuf_;
+    unsigned bc = bitCount_;
+    std::uint8_t* const win = win_;
+    std::uint8_t* out = win + w_;
+    std::uint8_t* const outLast = win + kFastWindowLimit;
+    const std::uint32_t* const arena = arena_.data();
+    const std::uint32_t* const fastLit = fast.lit;
+    const std::uint32_t* const fastDist = fast.dist;
+    constexpr unsigned kLitMask = (1u << kFastLitBits) - 1;
+    constexpr unsigned kDistMask = (1u << kFastDistBits) - 1;
+    FastExit exit = FastExit::Stopped;
+
+    while (in <= inLast && out <= outLast) {
+        bb |= Load64(in) << bc;
+        in += (63 - bc) >> 3;
+        bc |= 56;
+        // 56 bits cover a whole symbol: 15 + 5 for the length, 15 + 13 for the
+        // distance (a sub-table may look at one bit more than its code has),
+        // or three literals.
+        std::uint32_t e = fastLit[bb & kLitMask];
+        if (EntryOp(e) == kOpLiteral) {
+            bb >>= EntryBits(e);
+            bc -= EntryBits(e);
+            *out++ = static_cast<std::uint8_t>(EntryBase(e));
+            e = fastLit[bb & kLitMask];
+            if (EntryOp(e) != kOpLiteral) continue;
+            bb >>= EntryBits(e);
+            bc -= EntryBits(e);
+            *out++ = static_cast<std::uint8_t>(EntryBase(e));
+            e = fastLit[bb & kLitMask];
+            if (EntryOp(e) != kOpLiteral) continue;
+            bb >>= EntryBits(e);
+            bc -= EntryBits(e);
+            *out++ = static_cast<std::uint8_t>(EntryBase(e));
+            continue;
+        }
+        const std::uint64_t startBb = bb;
+        const unsigned startBc = bc;
+        if (EntryOp(e) == kOpWalk) e = arena[lit.root + (bb & Mask(lit.width))];
+        unsigned op = EntryOp(e);
+        while (op > kOpLiteral) {
+            if (op == kOpInvalid) break;
+            bb >>= EntryBits(e);
+            bc -= EntryBits(e);
+            e = arena[EntryBase(e) + (bb & Mask(op - kOpLiteral))];
+            op = EntryOp(e);
+        }
+        if (op == kOpInvalid) {
+            // The slow loop reports it at the very bit where it happens.
+            bb = startBb;
+            bc = startBc;
+            break;
+        }
+        if (op == kOpLiteral) {
+            bb >>= EntryBits(e);
+            bc -= EntryBits(e);
+            *out++ = static_cast<std::uint8_t>(EntryBase(e));
+            continue;
+        }
+        if (op == kOpEnd) {
+            bb >>= EntryBits(e);
+            bc -= EntryBits(e);
+            exit = FastExit::EndOfBlock;
+            break;
+        }
+        unsigned shift = EntryBits(e) + op;
+        std::uint32_t n = EntryBase(e) + static_cast<std::uint32_t>((bb & Mask(shift)) >> EntryBits(e));
+        bb >>= shift;
+        bc -= shift;
+
+        e = fastDist[bb & kDistMask];
+        if (EntryOp(e) == kOpWalk) e = arena[dist.root + (bb & Mask(dist.width))];
+        op = EntryOp(e);
+        while (op > kOpLiteral) {
+            if (op == kOpInvalid) break;
+            bb >>= EntryBits(e);
+            bc -= EntryBits(e);
+            e = arena[EntryBase(e) + (bb & Mask(op - kOpLiteral))];
+            op = EntryOp(e);
+        }
+        if (op > 13) {
+            bb = startBb;
+            bc = startBc;
+            break;
+        }
+        shift = EntryBits(e) + op;
+        std::uint32_t distance = EntryBase(e) + static_cast<std::uint32_t>((bb & Mask(shift)) >> EntryBits(e));
+        bb >>= shift;
+        bc -= shift;
+
+        auto w = static_cast<std::uint32_t>(out - win);
+        if (n <= 16 && distance >= 8 && distance <= w) {
+            // The common short match, without a branch on its length: two
+            // words go out, and the up to 13 bytes they cover beyond the match
+            // are put back as they were (they are history still in reach).
+            const std::uint64_t keep0 = Load64(out + n);
+            const std::uint64_t keep1 = Load64(out + n + 8);
+            Store64(out, Load64(out - distance));
+            Store64(out + 8, Load64(out - distance + 8));
+            Store64(out + n, keep0);
+            Store64(out + n + 8, keep1);
+            out += n;
+            continue;
+        }
+        if (distance > w) {
+            // The source starts in the older part of the window, at its end;
+            // a source ahead of the destination is a plain move.
+            std::uint32_t src = w + kWindowSize - distance;
+            std::uint32_t part = std::min(n, kWindowSize - src);
+            if (src - w >= part)
+                CopyForward(out, win + src, part);
+            else
+                std::memmove(out, win + src, part);
+            out += part;
+            n -= part;
+            if (n == 0) continue;
+        }
+        CopyMatch(out, distance, n);
+        out += n;
+    }
+
+    // Settle the account with the slow reader: it would have taken the bytes up
+    // to the end of the last request, the next symbol's first lookup (or the
+    // end-of-block code just read).
+    std::int64_t pos = 8 * (in - in0) - static_cast<std::int64_t>(bc);
+    std::int64_t reach = exit == FastExit::EndOfBlock ? pos : pos + lit.width;
+    std::int64_t taken = reach > 0 ? (reach + 7) / 8 : 0;
+    while (in - in0 < taken && in < inLast + 8) {
+        // At most one byte: the loop leaves with 8 bits or more held, and it
+        // always has one byte of the quiet input left.
+        bb |= static_cast<std::uint64_t>(*in++) << bc;
+        bc += 8;
+    }
+    unsigned held = static_cast<unsigned>(8 * taken - pos);
+    bitBuf_ = bb & Mask(held);
+    bitCount_ = held;
+    TakeInput(taken);
+    w_ = static_cast<std::uint32_t>(out - win);
+    if (exit == FastExit::EndOfBlock) io_.OutCount = static_cast<std::int32_t>(w_);
+    return exit;
+}
+
+} // namespace
+
+void SetInflateFastLoop(bool enabled) { gFastLoop = enabled; }
+bool InflateFastLoop() { return gFastLoop; }
+
+void InflateEntry(DecoderIO& io) {
+    Inflater inflater(io);
+    inflater.Run();
+}
 
 } // namespace mx::archive

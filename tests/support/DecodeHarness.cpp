@@ -40,7 +40,8 @@ DecodeResult DecodeSession::Decode(const DecodeRequest& request) {
                                   request.declaredPackedSize >= 0 ? request.declaredPackedSize : packedSize,
                                   request.unpackedSize,
                                   0};
-    c.FileList.TotalPacked = request.totalPacked >= 0 ? request.totalPacked : c.CurrentEntry.PackedSize;
+    const std::int32_t declared = c.CurrentEntry.PackedSize; // a copy: the record is packed
+    c.FileList.TotalPacked = request.totalPacked >= 0 ? request.totalPacked : declared;
     c.ArchiveLeft = c.FileList.TotalPacked;
     c.ProgressMode = request.mode;
     c.NotifyPercent = request.notifyPercent;

@@ -1,0 +1,88 @@
+// The deflate decoder on arbitrary bytes taken as one entry's packed data. The
+// input goes through the whole entry path twice, once with the word-at-a-time
+// loop and once without it; the two runs must agree on everything the owner can
+// see (CRC of the output, messages, progress reports, bytes left unread). The
+// output goes to the null device, so its size is bounded only by the format's
+// own expansion limit of about 1032 to 1 over libFuzzer's input size.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "archive/SharedState.h"
+#include "archive/UnZIP.h"
+#include "archive/decoders/DecoderIO.h"
+#include "archive/decoders/Inflate.h"
+#include "fuzz/FuzzScratch.h"
+#include "platform/File.h"
+
+namespace {
+
+using namespace mx;
+
+struct Seen {
+    std::uint32_t crc = 0;
+    std::vector<std::int32_t> errors;
+    std::vector<int> progress;
+    std::int32_t packedLeft = 0;
+    std::int32_t archiveLeft = 0;
+    bool operator==(const Seen&) const = default;
+};
+
+Seen DecodeOnce(const std::string& windowsPath, std::size_t size, bool fast, std::uint8_t percent,
+                archive::TProgressMode mode) {
+    Seen seen;
+    archive::TUnZIP component;
+    platform::File input;
+    platform::File output;
+    if (input.OpenRead(windowsPath) != 0 || output.Create("Z:\\dev\\null") != 0) std::abort();
+    auto io = std::make_unique<archive::DecoderIO>(component, input, output);
+    auto packed = static_cast<std::int32_t>(size);
+    component.CurrentEntry = archive::TEntryRecord{0, 8, 0, packed, 0, 0};
+    component.FileList.TotalPacked = packed + 1000;
+    component.ArchiveLeft = packed + 1000;
+    component.ProgressMode = mode;
+    component.NotifyPercent = percent;
+    component.OnError = [&](archive::TZipCommon*, const std::string&, const std::string&, const std::string&,
+                            std::int32_t code) { seen.errors.push_back(code); };
+    archive::Shared().ProgressTarget = [&](std::uint8_t p) { seen.progress.push_back(p); };
+    archive::SetInflateFastLoop(fast);
+    try {
+        archive::UnpackEntry(*io);
+    } catch (...) {
+        seen.errors.push_back(-1);
+    }
+    archive::SetInflateFastLoop(true);
+    archive::Shared().ProgressTarget = nullptr;
+    seen.crc = io->CrcRegister;
+    seen.packedLeft = component.PackedLeft;
+    seen.archiveLeft = component.ArchiveLeft;
+    return seen;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return 0;
+    // The first byte picks the progress setting; the rest is the stream,
+    // followed in the file by bytes the decoder must never read.
+    const std::uint8_t percent = static_cast<std::uint8_t>(5 * (1 + data[0] % 5));
+    const auto mode = (data[0] & 0x80) ? archive::byArchive : archive::byFile;
+    std::string file(reinterpret_cast<const char*>(data + 1), size - 1);
+    file += "NOT-PART-OF-THE-ENTRY";
+    const std::string path =
+        fuzz::WriteScratch(".bin", reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+    if (path.empty()) return 0;
+    Seen fast = DecodeOnce(path, size - 1, true, percent, mode);
+    Seen slow = DecodeOnce(path, size - 1, false, percent, mode);
+    if (!(fast == slow)) {
+        std::fprintf(stderr, "fast and slow loops disagree\n");
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,688 @@
+// The deflate decoder on hand-built streams. Each stream is written bit by bit
+// with the small writer below, from a description that says what it holds
+// (block headers, code lengths, symbols), so a row reads as the stream it
+// makes. Rows check the bytes written, the messages in order and the packed
+// bytes left unread; several also run with the word-at-a-time loop switched off
+// to show that it changes nothing the owner can see.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "archive/Messages.h"
+#include "archive/decoders/Inflate.h"
+#include "tests/support/DecodeHarness.h"
+
+namespace mx::test {
+namespace {
+
+using archive::msgBadBlock;
+using archive::msgIncompleteCodeSet;
+
+// --- writing streams ---
+
+class BitWriter {
+public:
+    // n bits of v, least significant first (header fields, extra bits).
+    void Put(std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            Bit(i < 32 ? (v >> i) & 1 : 0);
+    }
+    // A Huffman code, most significant bit first.
+    void Code(std::uint32_t code, int len) {
+        for (int i = len - 1; i >= 0; --i)
+            Bit((code >> i) & 1);
+    }
+    void AlignToByte() {
+        while (count_ != 0)
+            Bit(0);
+    }
+    void Byte(std::uint8_t b) { Put(b, 8); }
+    std::size_t BitCount() const { return bytes_.size() * 8 + static_cast<std::size_t>(count_); }
+    std::string Finish() {
+        AlignToByte();
+        return bytes_;
+    }
+
+private:
+    void Bit(std::uint32_t b) {
+        acc_ |= b << count_;
+        if (++count_ == 8) {
+            bytes_ += static_cast<char>(acc_);
+            acc_ = 0;
+            count_ = 0;
+        }
+    }
+    std::string bytes_;
+    std::uint32_t acc_ = 0;
+    int count_ = 0;
+};
+
+// Canonical codes for a list of lengths (0: no code).
+std::vector<std::uint32_t> CanonicalCodes(const std::vector<int>& lengths) {
+    int count[17] = {};
+    for (int len : lengths)
+        ++count[len];
+    count[0] = 0;
+    std::uint32_t next[17] = {};
+    std::uint32_t code = 0;
+    for (int len = 1; len <= 16; ++len) {
+        code = (code + count[len - 1]) << 1;
+        next[len] = code;
+    }
+    std::vector<std::uint32_t> codes(lengths.size());
+    for (std::size_t i = 0; i < lengths.size(); ++i)
+        if (lengths[i] != 0) codes[i] = next[lengths[i]]++;
+    return codes;
+}
+
+constexpr int kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr int kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                  2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr int kDistBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+                               193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr int kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr int kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+// A block with its codes: fixed, or dynamic with given lengths.
+class Block {
+public:
+    // The fixed codes.
+    static Block Fixed(BitWriter& out, bool last) {
+        // All 32 distance codes are written with 5 bits, so that a row can send
+        // the two that have no distance.
+        std::vector<int> lit(288), dist(32, 5);
+        for (int i = 0; i < 288; ++i)
+            lit[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
+        out.Put(last, 1);
+        out.Put(1, 2);
+        return Block(out, lit, dist);
+    }
+    // A dynamic block whose header sends every length with a plain symbol
+    // (0 to 15) of a code-length code in which symbols 0 to 12 have 4 bits
+    // and 13 to 18 have 5; a
+    // row that tests the header itself writes its own.
+    static Block Dynamic(BitWriter& out, bool last, const std::vector<int>& lit, const std::vector<int>& dist) {
+        out.Put(last, 1);
+        out.Put(2, 2);
+        out.Put(static_cast<std::uint32_t>(lit.size() - 257), 5);
+        out.Put(static_cast<std::uint32_t>(dist.size() - 1), 5);
+        out.Put(19 - 4, 4);
+        std::vector<int> clen(19, 4);
+        for (int i = 13; i < 19; ++i)
+            clen[static_cast<std::size_t>(i)] = 5;
+        for (int i = 0; i < 19; ++i)
+            out.Put(static_cast<std::uint32_t>(clen[kOrder[i]]), 3);
+        std::vector<std::uint32_t> ccodes = CanonicalCodes(clen);
+        for (int len : lit)
+            out.Code(ccodes[static_cast<std::size_t>(len)], clen[static_cast<std::size_t>(len)]);
+        for (int len : dist)
+            out.Code(ccodes[static_cast<std::size_t>(len)], clen[static_cast<std::size_t>(len)]);
+        return Block(out, lit, dist);
+    }
+    Block(BitWriter& out, std::vector<int> lit, std::vector<int> dist)
+        : out_(out), lit_(std::move(lit)), dist_(std::move(dist)), litCodes_(CanonicalCodes(lit_)),
+          distCodes_(CanonicalCodes(dist_)) {}
+
+    Block& Sym(int sym) {
+        out_.Code(litCodes_[sym], lit_[sym]);
+        return *this;
+    }
+    Block& Text(const std::string& s) {
+        for (unsigned char ch : s)
+            Sym(ch);
+        return *this;
+    }
+    Block& DistCode(int code) {
+        out_.Code(distCodes_[code], dist_[code]);
+        return *this;
+    }
+    Block& Match(int length, int distance) {
+        int l = 28;
+        while (kLengthBase[l] > length)
+            --l;
+        Sym(257 + l);
+        out_.Put(static_cast<std::uint32_t>(length - kLengthBase[l]), kLengthExtra[l]);
+        int d = 29;
+        while (kDistBase[d] > distance)
+            --d;
+        DistCode(d);
+        out_.Put(static_cast<std::uint32_t>(distance - kDistBase[d]), kDistExtra[d]);
+        return *this;
+    }
+    void End() { Sym(256); }
+
+private:
+    BitWriter& out_;
+    std::vector<int> lit_, dist_;
+    std::vector<std::uint32_t> litCodes_, distCodes_;
+};
+
+void Stored(BitWriter& out, bool last, const std::string& data) {
+    out.Put(last, 1);
+    out.Put(0, 2);
+    out.AlignToByte();
+    out.Put(static_cast<std::uint32_t>(data.size()), 16);
+    out.Put(static_cast<std::uint32_t>(~data.size()) & 0xFFFF, 16);
+    for (unsigned char ch : data)
+        out.Byte(ch);
+}
+
+// Literal/length lengths in which the literals of `alphabet` and the symbols
+// listed get `bits` each, with the end-of-block code of the given length, and
+// the rest nothing; the result is made complete by the caller's choice.
+std::vector<int> Lengths(std::size_t size, std::initializer_list<std::pair<int, int>> symbolBits) {
+    std::vector<int> v(size, 0);
+    for (auto [sym, bits] : symbolBits)
+        v[static_cast<std::size_t>(sym)] = bits;
+    return v;
+}
+
+DecodeResult Inflate(const std::string& packed, bool fast = true, int percent = 5) {
+    archive::SetInflateFastLoop(fast);
+    DecodeRequest r;
+    r.method = 8;
+    r.packed = packed;
+    r.notifyPercent = static_cast<std::uint8_t>(percent);
+    // Given, though it is the default: the harness's default path binds a
+    // reference to a packed field, which the sanitizers stop at.
+    r.totalPacked = static_cast<std::int32_t>(packed.size());
+    DecodeResult result = Decode(r);
+    archive::SetInflateFastLoop(true);
+    return result;
+}
+
+struct Row {
+    const char* name;
+    std::string packed;
+    std::string output;
+    std::vector<std::int32_t> errors;
+    std::int32_t packedLeft;
+};
+
+void CheckRows(const std::vector<Row>& rows) {
+    for (const Row& row : rows) {
+        for (bool fast : {true, false}) {
+            DecodeResult r = Inflate(row.packed, fast);
+            std::string what = std::string(row.name) + (fast ? "" : " (slow loop)");
+            EXPECT_EQ(r.output, row.output) << what;
+            EXPECT_EQ(r.errors, row.errors) << what;
+            EXPECT_EQ(r.packedLeft, row.packedLeft) << what;
+            EXPECT_FALSE(r.escaped) << what;
+        }
+    }
+}
+
+// --- the rows ---
+
+std::string FixedStream(const std::string& text, const std::string& after = "") {
+    BitWriter w;
+    Block::Fixed(w, true).Text(text).End();
+    return w.Finish() + after;
+}
+
+TEST(Inflate, BlocksOfEveryKind) {
+    std::vector<Row> rows;
+    {
+        // Fixed: literals, a match, an overlapping match (distance 1).
+        BitWriter w;
+        Block::Fixed(w, true).Text("abcabc").Match(6, 3).Text("x").Match(10, 1).End();
+        rows.push_back({"fixed with matches", w.Finish(), "abcabcabcabcx" + std::string(10, 'x'), {}, 0});
+    }
+    {
+        // Two fixed blocks: the second reuses the tables built for the first.
+        BitWriter w;
+        Block::Fixed(w, false).Text("one ").Match(4, 4).End();
+        Block::Fixed(w, true).Text("two").Match(3, 3).End();
+        rows.push_back({"two fixed blocks", w.Finish(), "one one twotwo", {}, 0});
+    }
+    {
+        // Stored, then dynamic, then fixed again (built anew after the release).
+        BitWriter w;
+        Stored(w, false, "stored|");
+        auto lit = Lengths(257, {{'d', 2}, {'y', 2}, {256, 2}, {'n', 2}});
+        Block::Dynamic(w, false, lit, {1}).Text("dyn").End();
+        Block::Fixed(w, true).Text("|fixed").End();
+        rows.push_back({"stored, dynamic, fixed", w.Finish(), "stored|dyn|fixed", {}, 0});
+    }
+    {
+        // A stored block of length 0 puts out nothing.
+        BitWriter w;
+        Stored(w, false, "");
+        Stored(w, true, "z");
+        rows.push_back({"stored LEN 0", w.Finish(), "z", {}, 0});
+    }
+    CheckRows(rows);
+}
+
+// The last code of the data may be followed by nothing at all: the table widths
+// keep every lookup within the end-of-block code.
+TEST(Inflate, StreamEndingRightAfterItsEndOfBlockCode) {
+    std::vector<Row> rows;
+    // 3 + 8 + 7 bits: the 7-bit end code ends at bit 18 of 24.
+    rows.push_back({"fixed, one literal", FixedStream("a"), "a", {}, 0});
+    // 3 + 8 * 7 + 7 = 66 bits: the end code ends 2 bits into the last byte.
+    rows.push_back({"fixed, seven literals", FixedStream("abcdefg"), "abcdefg", {}, 0});
+    {
+        // Dynamic, end-of-block code of 1 bit and the literals of 2 bits: the
+        // first-level width comes down to 1.
+        BitWriter w;
+        auto lit = Lengths(257, {{256, 1}, {'p', 2}, {'q', 2}});
+        Block::Dynamic(w, true, lit, {1}).Text("pqqp").End();
+        std::string s = w.Finish();
+        rows.push_back({"dynamic, 1-bit end code", s, "pqqp", {}, 0});
+    }
+    {
+        // Dynamic with an end code of 3 bits among codes up to 9 bits long.
+        BitWriter w;
+        std::vector<int> lit(257, 0);
+        for (int i = 0; i < 64; ++i)
+            lit[static_cast<std::size_t>('0' + i)] = i < 62 ? 8 : 9;
+        lit[256] = 3;
+        lit[220] = 3;
+        lit['~'] = 3;
+        // 3 codes of 3 bits use 3/8; 62 of 8 bits and 2 of 9 bits use 63/256;
+        // fill the rest with 4-bit codes: (1 - 3/8 - 63/256) = 97/256, six
+        // 4-bit codes (96/256) and one 8-bit code.
+        for (int i = 0; i < 6; ++i)
+            lit[static_cast<std::size_t>(200 + i)] = 4;
+        lit[210] = 8;
+        Block::Dynamic(w, true, lit, {1}).Text("~0~").End();
+        rows.push_back({"dynamic, 3-bit end code, 9-bit codes", w.Finish(), "~0~", {}, 0});
+    }
+    // Bytes after the last block are never read.
+    rows.push_back({"bytes after the last block", FixedStream("a", "NOT-READ"), "a", {}, 8});
+    CheckRows(rows);
+}
+
+TEST(Inflate, DistanceCodes) {
+    std::vector<Row> rows;
+    {
+        // A single distance code of length 1 is accepted (the other 1-bit code
+        // is invalid but never sent).
+        BitWriter w;
+        auto lit = Lengths(258, {{'a', 2}, {'b', 2}, {256, 2}, {257, 2}});
+        Block::Dynamic(w, true, lit, {1}).Text("ab").Match(3, 1).End();
+        rows.push_back({"single distance code of 1 bit", w.Finish(), "abbbb", {}, 0});
+    }
+    {
+        // No distance codes at all: fine while the block holds only literals.
+        BitWriter w;
+        auto lit = Lengths(257, {{'a', 1}, {256, 1}});
+        Block::Dynamic(w, true, lit, {0}).Text("aaa").End();
+        rows.push_back({"no distance codes, literals only", w.Finish(), "aaa", {}, 0});
+    }
+    {
+        // ... and a length code in such a block is an invalid code. The
+        // literals decoded before it still reach the file.
+        BitWriter w;
+        auto lit = Lengths(258, {{'a', 1}, {256, 2}, {257, 2}});
+        Block::Dynamic(w, true, lit, {0}).Text("aa").Sym(257);
+        rows.push_back({"no distance codes, a length code", w.Finish(), "aa", {msgIncompleteCodeSet}, 0});
+    }
+    {
+        // HDIST 32: codes 30 and 31 may be given lengths, but using one is an
+        // invalid code.
+        BitWriter w;
+        std::vector<int> dist(32, 5);
+        auto lit = Lengths(258, {{'a', 1}, {256, 2}, {257, 2}});
+        Block::Dynamic(w, true, lit, dist).Text("a").Sym(257).DistCode(30);
+        rows.push_back({"HDIST 32 with code 30", w.Finish(), "a", {msgIncompleteCodeSet}, 0});
+    }
+    {
+        // Every lookup takes its table's full width. Here the distance table is
+        // 6 bits wide and the last match uses its 1-bit code, followed only by a
+        // 2-bit end code: the distance lookup asks for 3 bits beyond the data,
+        // and that is reading past the end. Literals of 1 bit put the end of
+        // the data on a byte boundary, so no padding bits hide it.
+        auto make = [](std::size_t endBit, std::vector<std::int32_t> errors) {
+            BitWriter w;
+            auto lit = Lengths(258, {{'a', 1}, {256, 2}, {257, 2}});
+            Block b = Block::Dynamic(w, true, lit, {1, 2, 3, 4, 5, 6, 6});
+            std::string text = "a";
+            while ((w.BitCount() + 1 + 2 + 1 + 2) % 8 != endBit) {
+                b.Text("a");
+                text += 'a';
+            }
+            b.Text("a").Match(3, 1).End();
+            // With the error, the literals before the match are what was decoded.
+            return Row{"", w.Finish(), errors.empty() ? text + "aaa" : text, errors, 0};
+        };
+        Row tight = make(0, {msgBadBlock});
+        tight.name = "distance lookup past the end";
+        rows.push_back(tight);
+        Row padded = make(5, {});
+        padded.name = "distance lookup within the last byte's padding";
+        rows.push_back(padded);
+    }
+    {
+        // In a fixed block, distance code 30 ...
+        BitWriter w;
+        Block::Fixed(w, true).Text("xy").Sym(257).DistCode(30);
+        rows.push_back({"fixed, distance code 30", w.Finish(), "xy", {msgBadBlock}, 0});
+    }
+    {
+        // ... and length symbol 286 are invalid codes, reported as bad blocks.
+        BitWriter w;
+        Block::Fixed(w, true).Text("xy").Sym(286);
+        rows.push_back({"fixed, length symbol 286", w.Finish(), "xy", {msgBadBlock}, 0});
+    }
+    {
+        // In a dynamic block, symbol 287 (HLIT 288) is an invalid code.
+        BitWriter w;
+        std::vector<int> lit(288, 0);
+        lit['a'] = 2;
+        lit[256] = 2;
+        lit[257] = 2;
+        lit[287] = 2;
+        Block::Dynamic(w, true, lit, {1}).Text("a").Sym(287);
+        rows.push_back({"dynamic, length symbol 287", w.Finish(), "a", {msgIncompleteCodeSet}, 0});
+    }
+    CheckRows(rows);
+}
+
+// Headers of dynamic blocks written field by field.
+TEST(Inflate, DynamicHeaders) {
+    struct Header {
+        const char* name;
+        std::vector<int> clen;                    // code-length code, by symbol 0..18
+        std::vector<std::pair<int, int>> symbols; // code-length symbols with their extra value
+        int hlit, hdist;
+        std::string body; // literals to send after it (codes from the lengths)
+        std::string output;
+        std::vector<std::int32_t> errors;
+    };
+    std::vector<int> twoBits(19, 0);
+    for (int s : {1, 2, 16, 18})
+        twoBits[static_cast<std::size_t>(s)] = 2;
+    std::vector<Header> headers = {
+        // Symbol 16 first repeats a length of 0: three zero lengths, 94 more
+        // (18 with 83), 'a' (97) gets 1, 158 zeros, 256 gets 1, and the one
+        // distance code gets 1.
+        {"repeat code 16 first",
+         twoBits,
+         {{16, 0}, {18, 83}, {1, 0}, {18, 127}, {18, 9}, {1, 0}, {1, 0}},
+         257,
+         1,
+         "aa",
+         "aa",
+         {}},
+        // A repeat that runs past HLIT + HDIST.
+        {"repeat past the end", twoBits, {{18, 127}, {18, 127}}, 257, 1, "", "", {msgIncompleteCodeSet}},
+        // Code-length code over-subscribed (three codes of 1 bit).
+        {"code-length code over-subscribed",
+         [] {
+             std::vector<int> v(19, 0);
+             v[1] = v[2] = v[18] = 1;
+             return v;
+         }(),
+         {},
+         257,
+         1,
+         "",
+         "",
+         {msgIncompleteCodeSet}},
+        // Code-length code incomplete (one code of 2 bits).
+        {"code-length code incomplete",
+         [] {
+             std::vector<int> v(19, 0);
+             v[1] = 2;
+             return v;
+         }(),
+         {},
+         257,
+         1,
+         "",
+         "",
+         {msgIncompleteCodeSet}},
+        // Literal/length code incomplete: 'a' and 256 with 2 bits each.
+        {"literal code incomplete",
+         twoBits,
+         {{18, 86}, {2, 0}, {18, 127}, {18, 9}, {2, 0}, {1, 0}},
+         257,
+         1,
+         "",
+         "",
+         {msgIncompleteCodeSet}},
+        // Literal/length code over-subscribed: 'a', 'b' and 256 with 1 bit.
+        {"literal code over-subscribed",
+         twoBits,
+         {{18, 86}, {1, 0}, {1, 0}, {18, 127}, {18, 8}, {1, 0}, {1, 0}},
+         257,
+         1,
+         "",
+         "",
+         {msgIncompleteCodeSet}},
+    };
+    for (const Header& h : headers) {
+        BitWriter w;
+        w.Put(1, 1);
+        w.Put(2, 2);
+        w.Put(static_cast<std::uint32_t>(h.hlit - 257), 5);
+        w.Put(static_cast<std::uint32_t>(h.hdist - 1), 5);
+        w.Put(19 - 4, 4);
+        for (int i = 0; i < 19; ++i)
+            w.Put(static_cast<std::uint32_t>(h.clen[static_cast<std::size_t>(kOrder[i])]), 3);
+        std::vector<std::uint32_t> codes = CanonicalCodes(h.clen);
+        std::vector<int> lengths;
+        for (auto [sym, extra] : h.symbols) {
+            w.Code(codes[static_cast<std::size_t>(sym)], h.clen[static_cast<std::size_t>(sym)]);
+            if (sym == 16) w.Put(static_cast<std::uint32_t>(extra), 2);
+            if (sym == 17) w.Put(static_cast<std::uint32_t>(extra), 3);
+            if (sym == 18) w.Put(static_cast<std::uint32_t>(extra), 7);
+            int count = sym == 16 ? 3 + extra : sym == 17 ? 3 + extra : sym == 18 ? 11 + extra : 1;
+            int len = sym < 16 ? sym : sym == 16 ? (lengths.empty() ? 0 : lengths.back()) : 0;
+            lengths.insert(lengths.end(), static_cast<std::size_t>(count), len);
+        }
+        if (!h.body.empty()) {
+            lengths.resize(static_cast<std::size_t>(h.hlit + h.hdist));
+            std::vector<int> lit(lengths.begin(), lengths.begin() + h.hlit);
+            std::vector<int> dist(lengths.begin() + h.hlit, lengths.end());
+            Block(w, lit, dist).Text(h.body).End();
+        }
+        CheckRows({{h.name, w.Finish(), h.output, h.errors, 0}});
+    }
+}
+
+TEST(Inflate, DamagedData) {
+    std::vector<Row> rows;
+    {
+        // Block type 3.
+        BitWriter w;
+        Stored(w, false, "kept");
+        w.Put(1, 1);
+        w.Put(3, 2);
+        rows.push_back({"block type 3", w.Finish(), "kept", {msgBadBlock}, 0});
+    }
+    {
+        // LEN and NLEN disagree: the bytes waiting in the window are dropped.
+        BitWriter w;
+        Stored(w, false, "dropped");
+        w.Put(1, 1);
+        w.Put(0, 2);
+        w.AlignToByte();
+        w.Put(5, 16);
+        w.Put(5, 16);
+        w.Put(0, 40); // never read
+        rows.push_back({"LEN/NLEN mismatch", w.Finish(), "", {msgBadBlock}, 5});
+    }
+    {
+        // Data that ends inside a block (10 bytes: the header and nine 8-bit
+        // literals fit, the tenth does not): the bytes decoded so far are kept.
+        std::string whole = FixedStream("truncated stream");
+        rows.push_back({"truncated", whole.substr(0, 10), "truncated", {msgBadBlock}, 0});
+    }
+    rows.push_back({"no data at all", "", "", {msgBadBlock}, 0});
+    {
+        // A stored block announcing more bytes than there are.
+        BitWriter w;
+        Stored(w, true, std::string(100, 's'));
+        rows.push_back({"stored block cut short", w.Finish().substr(0, 50), std::string(45, 's'), {msgBadBlock}, 0});
+    }
+    CheckRows(rows);
+}
+
+// The window is 32768 bytes, written out each time it fills, and it stays in
+// place between entries.
+TEST(Inflate, Window) {
+    std::string first(32000, '\0');
+    for (std::size_t i = 0; i < first.size(); ++i)
+        first[i] = static_cast<char>('a' + i % 23);
+    std::string second(1000, '\0');
+    for (std::size_t i = 0; i < second.size(); ++i)
+        second[i] = static_cast<char>('A' + i % 19);
+    {
+        // A stored block starting at window position 32000: the window goes
+        // out after 768 of its bytes and the block goes on at position 0.
+        BitWriter w;
+        Stored(w, false, first);
+        Stored(w, true, second);
+        CheckRows({{"stored block across the window's end", w.Finish(), first + second, {}, 0}});
+    }
+    {
+        // The same, then an error: what was decoded up to it is written, the
+        // full window once and the 232 bytes after it.
+        BitWriter w;
+        Stored(w, false, first);
+        Stored(w, false, second);
+        w.Put(1, 1);
+        w.Put(3, 2);
+        CheckRows({{"error after the window's end", w.Finish(), first + second, {msgBadBlock}, 0}});
+    }
+    {
+        // Matches that reach across the window's end and back to its far end.
+        BitWriter w;
+        Stored(w, false, first);
+        auto b = Block::Fixed(w, true);
+        std::string expect = first;
+        for (int i = 0; i < 40; ++i) {
+            b.Match(258, 32000 - 7 * i);
+            for (int k = 0; k < 258; ++k)
+                expect += expect[expect.size() - static_cast<std::size_t>(32000 - 7 * i)];
+        }
+        b.Match(258, 32768);
+        for (int k = 0; k < 258; ++k)
+            expect += expect[expect.size() - 32768];
+        b.End();
+        CheckRows({{"matches across the window's end", w.Finish(), expect, {}, 0}});
+    }
+
+    // A distance before the entry's first byte: zeros in a new run, the
+    // previous entry's bytes in the same run.
+    BitWriter w;
+    Block::Fixed(w, true).Text("q").Match(5, 32767).End();
+    std::string reachBack = w.Finish();
+    for (bool fast : {true, false}) {
+        archive::SetInflateFastLoop(fast);
+        DecodeSession session;
+        DecodeRequest r;
+        r.method = 8;
+        r.packed = reachBack;
+        r.totalPacked = static_cast<std::int32_t>(r.packed.size());
+        DecodeResult fresh = session.Decode(r);
+        EXPECT_EQ(fresh.output, std::string("q\0\0\0\0\0", 6));
+        EXPECT_TRUE(fresh.errors.empty());
+        r.packed = FixedStream("0123456789");
+        r.totalPacked = static_cast<std::int32_t>(r.packed.size());
+        session.Decode(r);
+        r.packed = reachBack;
+        r.totalPacked = static_cast<std::int32_t>(r.packed.size());
+        DecodeResult stale = session.Decode(r);
+        // The window holds "q" at 0 now and "123456789" after it.
+        EXPECT_EQ(stale.output, "q23456");
+        archive::SetInflateFastLoop(true);
+    }
+}
+
+// What the owner sees of the reading: progress reports and the bytes left.
+TEST(Inflate, ProgressAndBytesLeft) {
+    // A stream of 1000 packed bytes: one stored block of 995 bytes.
+    std::string data(995, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 7);
+    BitWriter w;
+    Stored(w, true, data);
+    std::string thousand = w.Finish();
+    ASSERT_EQ(thousand.size(), 1000u);
+    std::vector<int> everyFifty;
+    for (int p = 5; p <= 100; p += 5)
+        everyFifty.push_back(p);
+    everyFifty.push_back(100);
+
+    // "hello" in a fixed block: 3 + 5 * 8 + 7 bits, 7 bytes.
+    std::string hello = FixedStream("hello");
+    ASSERT_EQ(hello.size(), 7u);
+
+    struct Case {
+        const char* name;
+        std::string packed;
+        int percent;
+        std::vector<int> progress;
+        std::int32_t packedLeft;
+    };
+    const Case cases[] = {
+        {"stored, 1000 bytes, step 50", thousand, 5, everyFifty, 0},
+        // 5% of 7 bytes is 0 bytes: the step becomes the whole entry.
+        {"fixed, 7 bytes, step 7", hello, 5, {100, 100}, 0},
+        // Five bytes after the stream, a step of 3: reports after bytes 3 and
+        // 6; one byte read too many would add a report at byte 9.
+        {"fixed, 7 + 5 bytes, step 3", hello + "12345", 25, {25, 50, 100}, 5},
+    };
+    for (const Case& c : cases) {
+        for (bool fast : {true, false}) {
+            DecodeResult r = Inflate(c.packed, fast, c.percent);
+            EXPECT_EQ(r.progress, c.progress) << c.name;
+            EXPECT_EQ(r.packedLeft, c.packedLeft) << c.name;
+            EXPECT_TRUE(r.errors.empty()) << c.name;
+        }
+    }
+}
+
+// Long hand-made streams through both loops: every observable identical.
+TEST(Inflate, FastLoopChangesNothingVisible) {
+    // A fixed block of 200000 bytes made of literals and matches of every
+    // length and many distances, then the same stream cut at several places.
+    BitWriter w;
+    auto b = Block::Fixed(w, true);
+    std::string expect;
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 16) & 0x7FFF;
+    };
+    while (expect.size() < 200000) {
+        if (expect.size() < 10 || next() % 3 == 0) {
+            char ch = static_cast<char>('a' + next() % 26);
+            b.Text(std::string(1, ch));
+            expect += ch;
+        } else {
+            int length = 3 + static_cast<int>(next() % 256);
+            int distance = 1 + static_cast<int>(next() % std::min<std::size_t>(expect.size(), 32768));
+            b.Match(length, distance);
+            for (int k = 0; k < length; ++k)
+                expect += expect[expect.size() - static_cast<std::size_t>(distance)];
+        }
+    }
+    b.End();
+    std::string stream = w.Finish();
+    DecodeResult whole = Inflate(stream);
+    ASSERT_EQ(whole.output, expect);
+    for (std::size_t cut : {stream.size(), stream.size() - 1, stream.size() / 2, std::size_t{40000}, std::size_t{33}}) {
+        for (int percent : {5, 25}) {
+            DecodeResult fast = Inflate(stream.substr(0, cut), true, percent);
+            DecodeResult slow = Inflate(stream.substr(0, cut), false, percent);
+            EXPECT_EQ(fast.output, slow.output) << cut;
+            EXPECT_EQ(fast.errors, slow.errors) << cut;
+            EXPECT_EQ(fast.progress, slow.progress) << cut;
+            EXPECT_EQ(fast.packedLeft, slow.packedLeft) << cut;
+            EXPECT_EQ(fast.archiveLeft, slow.archiveLeft) << cut;
+        }
+    }
+}
+
+} // namespace
+} // namespace mx::test
