@@ -10,6 +10,7 @@
 #include "platform/HostPaths.h"
 #include "platform/SystemErrors.h"
 #include "platform/posix/ErrnoMapping.h"
+#include "platform/posix/FolderNameCache.h"
 
 namespace mx::platform {
 
@@ -50,6 +51,7 @@ int File::Create(const std::string& path) {
     if (host.empty()) return kErrorPathNotFound;
     int fd = open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return posix::WindowsErrorFromErrno(errno, host);
+    posix::NoteEntryAdded(host);
     handle_ = fd;
     return 0;
 }

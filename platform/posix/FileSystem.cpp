@@ -8,6 +8,7 @@
 #include "platform/HostPaths.h"
 #include "platform/SystemErrors.h"
 #include "platform/posix/ErrnoMapping.h"
+#include "platform/posix/FolderNameCache.h"
 #include "platform/posix/PosixState.h"
 
 namespace mx::platform {
@@ -76,6 +77,7 @@ int CreateFolder(const std::string& path) {
     std::string host = ToHostPath(path);
     if (host.empty()) return kErrorPathNotFound;
     if (mkdir(host.c_str(), 0777) != 0) return Fail(host);
+    posix::NoteEntryAdded(host);
     return 0;
 }
 
@@ -83,6 +85,7 @@ int RemoveFile(const std::string& path) {
     std::string host = ToHostPath(path);
     if (host.empty()) return kErrorPathNotFound;
     if (unlink(host.c_str()) != 0) return Fail(host);
+    posix::NoteEntryRemoved(host);
     return 0;
 }
 

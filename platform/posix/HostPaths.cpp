@@ -7,13 +7,12 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
-#include <dirent.h>
 #include <map>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/posix/FolderNameCache.h"
 #include "platform/posix/PosixState.h"
 
 namespace mx::platform {
@@ -39,18 +38,8 @@ std::string JoinHost(const std::string& folder, const std::string& name) {
 std::string FindComponent(const std::string& folder, const std::string& name) {
     std::string exact = JoinHost(folder, name);
     if (name == "." || name == ".." || Exists(exact)) return exact;
-    if (DIR* dir = opendir(folder.c_str())) {
-        std::string found;
-        while (dirent* e = readdir(dir)) {
-            if (strcasecmp(e->d_name, name.c_str()) == 0) {
-                found = JoinHost(folder, e->d_name);
-                break;
-            }
-        }
-        closedir(dir);
-        if (!found.empty()) return found;
-    }
-    return exact;
+    std::string found = posix::FindFoldedName(folder, name);
+    return found.empty() ? exact : JoinHost(folder, found);
 }
 
 std::vector<std::string> SplitComponents(const std::string& path) {

@@ -5,6 +5,7 @@
 #ifndef _WIN32
 #include <filesystem>
 
+#include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/HostPaths.h"
 #include "tests/support/TempFolder.h"
@@ -38,5 +39,24 @@ TEST(HostPaths, NamesAreFoundWithoutRegardToCase) {
     EXPECT_EQ(ToHostPath(dir / "sub\\README.txt"), dir.HostPath() + "/Sub/ReadMe.TXT");
     // A name that does not exist keeps its own spelling below the found folder.
     EXPECT_EQ(ToHostPath(dir / "sub\\New.txt"), dir.HostPath() + "/Sub/New.txt");
+}
+#endif
+
+#ifndef _WIN32
+#include <chrono>
+#include <thread>
+
+TEST(HostPaths, NamesMadeByOthersAreFoundAfterOursWereCached) {
+    mx::test::TempFolder dir;
+    mx::platform::File f;
+    ASSERT_EQ(f.Create(dir / "Ours.txt"), 0);
+    f.Close();
+    EXPECT_TRUE(FindFirstExists(dir / "OURS.TXT"));
+    EXPECT_FALSE(FindFirstExists(dir / "THEIRS.TXT"));          // the folder's listing is now known
+    std::this_thread::sleep_for(std::chrono::milliseconds(30)); // past the file system's clock step
+    dir.WriteFile("Theirs.txt", "written by another program");
+    EXPECT_TRUE(FindFirstExists(dir / "THEIRS.TXT"));
+    EXPECT_EQ(RemoveFile(dir / "OURS.txt"), 0);
+    EXPECT_FALSE(FindFirstExists(dir / "ours.txt"));
 }
 #endif
