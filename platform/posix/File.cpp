@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/Faults.h"
 #include "platform/HostPaths.h"
 #include "platform/SystemErrors.h"
 #include "platform/posix/ErrnoMapping.h"
@@ -47,6 +48,7 @@ int File::OpenRead(const std::string& path) {
 
 int File::Create(const std::string& path) {
     Close();
+    if (int fault = TakeFault(FaultOp::Create)) return fault;
     std::string host = ToHostPath(path);
     if (host.empty()) return kErrorPathNotFound;
     int fd = open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -66,6 +68,7 @@ int File::Seek(std::int64_t position) {
 int File::Read(void* buffer, std::size_t count, std::size_t& got) {
     got = 0;
     if (!IsOpen()) return kErrorInvalidHandle;
+    if (int fault = TakeFault(FaultOp::Read)) return fault;
     auto* out = static_cast<char*>(buffer);
     while (got < count) {
         ssize_t n = read(static_cast<int>(handle_), out + got, count - got);
@@ -82,6 +85,7 @@ int File::Read(void* buffer, std::size_t count, std::size_t& got) {
 int File::Write(const void* buffer, std::size_t count, std::size_t& written) {
     written = 0;
     if (!IsOpen()) return kErrorInvalidHandle;
+    if (int fault = TakeFault(FaultOp::Write)) return fault;
     auto* in = static_cast<const char*>(buffer);
     while (written < count) {
         ssize_t n = write(static_cast<int>(handle_), in + written, count - written);
@@ -131,7 +135,9 @@ int File::SetDosDateTime(std::uint32_t dosDateTime) {
 int File::Close() {
     if (!IsOpen()) return 0;
     int fd = static_cast<int>(std::exchange(handle_, kClosed));
+    int fault = TakeFault(FaultOp::Close);
     if (close(fd) != 0) return ErrorFromErrno();
+    if (fault) return fault;
     return 0;
 }
 

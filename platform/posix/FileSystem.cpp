@@ -1,5 +1,7 @@
 #include "platform/FileSystem.h"
 
+#include "platform/Faults.h"
+
 #include <cerrno>
 #include <climits>
 #include <sys/stat.h>
@@ -62,6 +64,7 @@ int GetAttributes(const std::string& path, std::uint32_t& attributes) {
 }
 
 int SetAttributes(const std::string& path, std::uint32_t attributes) {
+    if (int fault = TakeFault(FaultOp::SetAttributes)) return fault;
     std::string host = ToHostPath(path);
     if (host.empty()) return kErrorPathNotFound;
     struct stat st {};
@@ -74,6 +77,7 @@ int SetAttributes(const std::string& path, std::uint32_t attributes) {
 }
 
 int CreateFolder(const std::string& path) {
+    if (int fault = TakeFault(FaultOp::CreateFolder)) return fault;
     std::string host = ToHostPath(path);
     if (host.empty()) return kErrorPathNotFound;
     if (mkdir(host.c_str(), 0777) != 0) return Fail(host);

@@ -3,6 +3,7 @@
 #include <utility>
 #include <windows.h>
 
+#include "platform/Faults.h"
 #include "platform/SystemErrors.h"
 
 namespace mx::platform {
@@ -35,6 +36,7 @@ int File::OpenRead(const std::string& path) {
 
 int File::Create(const std::string& path) {
     Close();
+    if (int fault = TakeFault(FaultOp::Create)) return fault;
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return LastError();
@@ -53,6 +55,7 @@ int File::Seek(std::int64_t position) {
 int File::Read(void* buffer, std::size_t count, std::size_t& got) {
     got = 0;
     if (!IsOpen()) return kErrorInvalidHandle;
+    if (int fault = TakeFault(FaultOp::Read)) return fault;
     auto* out = static_cast<char*>(buffer);
     while (got < count) {
         DWORD chunk = static_cast<DWORD>(count - got > 0x40000000u ? 0x40000000u : count - got);
@@ -67,6 +70,7 @@ int File::Read(void* buffer, std::size_t count, std::size_t& got) {
 int File::Write(const void* buffer, std::size_t count, std::size_t& written) {
     written = 0;
     if (!IsOpen()) return kErrorInvalidHandle;
+    if (int fault = TakeFault(FaultOp::Write)) return fault;
     auto* in = static_cast<const char*>(buffer);
     while (written < count) {
         DWORD chunk = static_cast<DWORD>(count - written > 0x40000000u ? 0x40000000u : count - written);
@@ -99,7 +103,9 @@ int File::SetDosDateTime(std::uint32_t dosDateTime) {
 int File::Close() {
     if (!IsOpen()) return 0;
     HANDLE h = AsHandle(std::exchange(handle_, kClosed));
+    int fault = TakeFault(FaultOp::Close);
     if (!CloseHandle(h)) return LastError();
+    if (fault) return fault;
     return 0;
 }
 

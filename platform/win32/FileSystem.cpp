@@ -1,5 +1,7 @@
 #include "platform/FileSystem.h"
 
+#include "platform/Faults.h"
+
 #include <windows.h>
 
 namespace mx::platform {
@@ -29,11 +31,13 @@ int GetAttributes(const std::string& path, std::uint32_t& attributes) {
 }
 
 int SetAttributes(const std::string& path, std::uint32_t attributes) {
+    if (int fault = TakeFault(FaultOp::SetAttributes)) return fault;
     if (!SetFileAttributesA(path.c_str(), attributes)) return LastError();
     return 0;
 }
 
 int CreateFolder(const std::string& path) {
+    if (int fault = TakeFault(FaultOp::CreateFolder)) return fault;
     if (!CreateDirectoryA(path.c_str(), nullptr)) return LastError();
     return 0;
 }

@@ -1,0 +1,36 @@
+#include "platform/Faults.h"
+
+#include <array>
+
+namespace mx::platform {
+
+namespace {
+struct Plan {
+    int callsBefore = 0; // calls that still succeed before the first failure
+    int failures = 0;    // 0: nothing planned
+    int errorCode = 0;
+};
+std::array<Plan, static_cast<std::size_t>(FaultOp::kCount)>& Plans() {
+    static std::array<Plan, static_cast<std::size_t>(FaultOp::kCount)> plans{};
+    return plans;
+}
+} // namespace
+
+void PlanFault(FaultOp op, int nth, int errorCode, int times) {
+    Plans()[static_cast<std::size_t>(op)] = {nth - 1, times, errorCode};
+}
+
+void ClearFaults() { Plans() = {}; }
+
+int TakeFault(FaultOp op) {
+    Plan& plan = Plans()[static_cast<std::size_t>(op)];
+    if (plan.failures == 0) return 0;
+    if (plan.callsBefore > 0) {
+        --plan.callsBefore;
+        return 0;
+    }
+    --plan.failures;
+    return plan.errorCode;
+}
+
+} // namespace mx::platform

@@ -1,0 +1,121 @@
+// The layer under the decoders: counting, progress steps, the bit reader and
+// the end-of-entry reports, driven directly over a scratch archive file.
+#include <gtest/gtest.h>
+
+#include "archive/Messages.h"
+#include "archive/SharedState.h"
+#include "archive/UnZIP.h"
+#include "archive/decoders/DecoderIO.h"
+#include "platform/File.h"
+#include "tests/support/DecodeHarness.h"
+#include "tests/support/TempFolder.h"
+
+using namespace mx::archive;
+using mx::test::Decode;
+using mx::test::DecodeRequest;
+using mx::test::TempFolder;
+
+namespace {
+
+// A component reading packed bytes straight from a scratch file.
+struct DirectIO {
+    TempFolder dir;
+    TUnZIP z;
+    mx::platform::File archive, output;
+    std::unique_ptr<DecoderIO> io;
+    std::vector<int> progress;
+
+    DirectIO(const std::string& packed, TProgressMode mode, std::uint8_t percent) {
+        dir.WriteFile("p.bin", packed + "TRAILING");
+        archive.OpenRead(dir / "p.bin");
+        output.Create(dir / "o.bin");
+        io = std::make_unique<DecoderIO>(z, archive, output);
+        auto size = static_cast<std::int32_t>(packed.size());
+        z.CurrentEntry = TEntryRecord{0, 8, 0, size, 0, 0};
+        z.FileList.TotalPacked = size;
+        z.ArchiveLeft = size;
+        z.ProgressMode = mode;
+        z.NotifyPercent = percent;
+        Shared().ProgressTarget = [this](std::uint8_t p) { progress.push_back(p); };
+        io->StartProgress(size, size);
+    }
+    ~DirectIO() { Shared().ProgressTarget = nullptr; }
+};
+
+} // namespace
+
+TEST(DecoderIO, PercentRoundsHalvesToEvenAndCaps) {
+    struct Case {
+        std::int32_t part, whole;
+        int percent;
+    };
+    for (Case c : {Case{1, 8, 12},
+                   {3, 8, 38},
+                   {1, 2, 50},
+                   {1, 200, 0},
+                   {3, 200, 2},
+                   {9, 8, 100},
+                   {5, 0, 0},
+                   {5, -3, 0},
+                   {0, 10, 0},
+                   {-4, 10, 0}})
+        EXPECT_EQ(PercentOf(c.part, c.whole), c.percent) << c.part << "/" << c.whole;
+}
+
+TEST(DecoderIO, SteppedReportsFireEachTimeTheCountPassesAStep) {
+    DirectIO d(std::string(1000, 'x'), byFile, 5);
+    EXPECT_EQ(d.z.ProgressStep, 50);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(d.io->NextInByte(), 'x');
+    std::vector<int> expected;
+    for (int p = 5; p <= 100; p += 5)
+        expected.push_back(p);
+    EXPECT_EQ(d.progress, expected);
+    EXPECT_EQ(d.io->NextInByte(), -1) << "the entry's bytes are all read; the trailer stays unread";
+    EXPECT_EQ(d.z.PackedLeft, 0);
+}
+
+TEST(DecoderIO, AStepOfZeroBecomesTheWholeEntry) {
+    DirectIO d(std::string(19, 'x'), byFile, 5);
+    EXPECT_EQ(d.z.ProgressStep, 19);
+    for (int i = 0; i < 19; ++i)
+        d.io->NextInByte();
+    EXPECT_EQ(d.progress, std::vector<int>{100});
+}
+
+TEST(DecoderIO, AnEmptyEntryNeverDividesByZero) {
+    DirectIO d("", byFile, 5);
+    EXPECT_EQ(d.z.ProgressStep, 0);
+    EXPECT_EQ(d.io->NextInByte(), -1);
+    EXPECT_EQ(d.io->ReadBits(3), -1);
+    EXPECT_TRUE(d.progress.empty()) << "an entry with nothing to read reports only at its end";
+}
+
+TEST(DecoderIO, ReadBitsTakesLowBitsFirstAndFailsPastTheEnd) {
+    DirectIO d(std::string("\xB5\x01", 2), byFile, 5);
+    EXPECT_EQ(d.io->ReadBits(3), 0b101);
+    EXPECT_EQ(d.io->ReadBits(6), 0b110110); // 5 bits of 0xB5, then the low bit of 0x01
+    EXPECT_EQ(d.io->ReadBits(9), -1) << "only 7 bits remain";
+    EXPECT_EQ(d.io->ReadBits(1), -1) << "and they were consumed";
+
+    DirectIO last(std::string("\xFF", 1), byFile, 5);
+    EXPECT_EQ(last.io->ReadBits(8), 0xFF) << "a read that ends with the last bits still gives them";
+}
+
+TEST(DecoderIO, UnsupportedMethodsWriteNothingButStillReportTheEnd) {
+    for (std::uint32_t method : {7u, 9u, 10u, 255u, 0x10000u}) {
+        auto r = Decode(DecodeRequest{.method = method, .packed = "abc", .unpackedSize = 3});
+        EXPECT_EQ(r.errors, std::vector<std::int32_t>{msgUnsupportedMethod}) << method;
+        EXPECT_EQ(r.output, "");
+        EXPECT_EQ(r.progress, std::vector<int>{100});
+    }
+}
+
+TEST(DecoderIO, StoredEntriesCopyExactlyTheirBytes) {
+    auto empty = Decode(DecodeRequest{.method = 0, .packed = ""});
+    EXPECT_EQ(empty.output, "");
+    EXPECT_EQ(empty.crc, 0u);
+    auto truncated = Decode(DecodeRequest{.method = 0, .packed = "short", .trailing = "", .declaredPackedSize = 50});
+    EXPECT_EQ(truncated.output, "short") << "what the archive holds is written, then the input ends";
+    EXPECT_EQ(truncated.packedLeft, 0);
+}
