@@ -4,6 +4,7 @@
 // input/output error (CheckIo) or just the end of a probe.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace mx::platform {
@@ -37,6 +38,13 @@ public:
 private:
     static constexpr std::intptr_t kClosed = -1;
     std::intptr_t handle_ = kClosed;
+    // The POSIX back end reads at a position of its own and keeps a read-ahead
+    // block, so that the many small reads of a ZIP directory and of the local
+    // headers cost one system call per block instead of two per read.
+    std::int64_t position_ = 0;
+    std::int64_t aheadStart_ = 0;
+    std::size_t aheadSize_ = 0;
+    std::unique_ptr<char[]> ahead_;
 };
 
 } // namespace mx::platform

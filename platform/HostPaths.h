@@ -10,6 +10,8 @@ namespace mx::platform {
 // Maps a drive letter to a host folder ("" removes the mapping).
 void MapDrive(char letter, const std::string& hostFolder);
 std::string ToHostPath(const std::string& windowsPath);
+// Whether the drive letter leads anywhere on the host.
+bool DriveMapped(char letter);
 std::string FromHostPath(const std::string& hostPath);
 
 } // namespace mx::platform

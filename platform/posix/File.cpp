@@ -1,6 +1,8 @@
 #include "platform/File.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,12 +23,24 @@ int ErrorFromErrno() { return posix::WindowsErrorFromErrno(errno, {}); }
 
 File::~File() { Close(); }
 
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, kClosed)) {}
+namespace {
+// Reads smaller than this go through the read-ahead block.
+constexpr std::size_t kSmallRead = 4096;
+constexpr std::size_t kAheadSize = 65536;
+} // namespace
+
+File::File(File&& other) noexcept
+    : handle_(std::exchange(other.handle_, kClosed)), position_(other.position_), aheadStart_(other.aheadStart_),
+      aheadSize_(std::exchange(other.aheadSize_, 0)), ahead_(std::move(other.ahead_)) {}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         Close();
         handle_ = std::exchange(other.handle_, kClosed);
+        position_ = other.position_;
+        aheadStart_ = other.aheadStart_;
+        aheadSize_ = std::exchange(other.aheadSize_, 0);
+        ahead_ = std::move(other.ahead_);
     }
     return *this;
 }
@@ -43,6 +57,8 @@ int File::OpenRead(const std::string& path) {
         return kErrorAccessDenied;
     }
     handle_ = fd;
+    position_ = 0;
+    aheadSize_ = 0;
     return 0;
 }
 
@@ -55,13 +71,15 @@ int File::Create(const std::string& path) {
     if (fd < 0) return posix::WindowsErrorFromErrno(errno, host);
     posix::NoteEntryAdded(host);
     handle_ = fd;
+    position_ = 0;
+    aheadSize_ = 0;
     return 0;
 }
 
 int File::Seek(std::int64_t position) {
     if (!IsOpen()) return kErrorInvalidHandle;
     if (position < 0) return kErrorNegativeSeek;
-    if (lseek(static_cast<int>(handle_), position, SEEK_SET) < 0) return ErrorFromErrno();
+    position_ = position;
     return 0;
 }
 
@@ -70,14 +88,41 @@ int File::Read(void* buffer, std::size_t count, std::size_t& got) {
     if (!IsOpen()) return kErrorInvalidHandle;
     if (int fault = TakeFault(FaultOp::Read)) return fault;
     auto* out = static_cast<char*>(buffer);
+    const int fd = static_cast<int>(handle_);
+    if (count < kSmallRead) {
+        bool inside = position_ >= aheadStart_ && position_ + static_cast<std::int64_t>(count) <=
+                                                      aheadStart_ + static_cast<std::int64_t>(aheadSize_);
+        if (!inside) {
+            if (!ahead_) ahead_ = std::make_unique<char[]>(kAheadSize);
+            aheadStart_ = position_;
+            aheadSize_ = 0;
+            while (aheadSize_ < kAheadSize) {
+                ssize_t n = pread(fd, ahead_.get() + aheadSize_, kAheadSize - aheadSize_,
+                                  aheadStart_ + static_cast<off_t>(aheadSize_));
+                if (n < 0) {
+                    if (errno == EINTR) continue;
+                    aheadSize_ = 0;
+                    return ErrorFromErrno();
+                }
+                if (n == 0) break;
+                aheadSize_ += static_cast<std::size_t>(n);
+            }
+        }
+        std::size_t offset = static_cast<std::size_t>(position_ - aheadStart_);
+        got = std::min(count, aheadSize_ - offset);
+        std::memcpy(out, ahead_.get() + offset, got);
+        position_ += static_cast<std::int64_t>(got);
+        return 0;
+    }
     while (got < count) {
-        ssize_t n = read(static_cast<int>(handle_), out + got, count - got);
+        ssize_t n = pread(fd, out + got, count - got, position_);
         if (n < 0) {
             if (errno == EINTR) continue;
             return ErrorFromErrno();
         }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
+        position_ += n;
     }
     return 0;
 }
@@ -86,15 +131,17 @@ int File::Write(const void* buffer, std::size_t count, std::size_t& written) {
     written = 0;
     if (!IsOpen()) return kErrorInvalidHandle;
     if (int fault = TakeFault(FaultOp::Write)) return fault;
+    aheadSize_ = 0; // what was read ahead may be overwritten
     auto* in = static_cast<const char*>(buffer);
     while (written < count) {
-        ssize_t n = write(static_cast<int>(handle_), in + written, count - written);
+        ssize_t n = pwrite(static_cast<int>(handle_), in + written, count - written, position_);
         if (n < 0) {
             if (errno == EINTR) continue;
             return ErrorFromErrno();
         }
         if (n == 0) break;
         written += static_cast<std::size_t>(n);
+        position_ += n;
     }
     return 0;
 }
@@ -107,21 +154,41 @@ int File::Size(std::int64_t& size) {
     return 0;
 }
 
-int File::SetDosDateTime(std::uint32_t dosDateTime) {
-    if (!IsOpen()) return kErrorInvalidHandle;
+namespace {
+
+// Local time to the epoch through mktime, which consults the time zone each
+// time. Files of one archive share few hours, and within an hour the offset
+// cannot change, so the start of the last hour asked for is kept.
+std::time_t LocalDosTimeToEpoch(std::uint32_t dosDateTime) {
+    static std::uint32_t cachedHour = 0;
+    static std::time_t cachedStart = -1;
+    const std::uint32_t hour = dosDateTime & ~std::uint32_t{0x7FF}; // minutes and seconds cleared
+    const std::time_t withinHour =
+        static_cast<std::time_t>(((dosDateTime >> 5) & 0x3F) * 60 + (dosDateTime & 0x1F) * 2);
+    if (cachedStart != -1 && hour == cachedHour) return cachedStart + withinHour;
     std::tm local{};
-    local.tm_sec = static_cast<int>((dosDateTime & 0x1F) * 2);
-    local.tm_min = static_cast<int>((dosDateTime >> 5) & 0x3F);
     local.tm_hour = static_cast<int>((dosDateTime >> 11) & 0x1F);
     local.tm_mday = static_cast<int>((dosDateTime >> 16) & 0x1F);
     local.tm_mon = static_cast<int>((dosDateTime >> 21) & 0x0F) - 1;
     local.tm_year = static_cast<int>((dosDateTime >> 25) & 0x7F) + 80;
     local.tm_isdst = -1;
+    std::time_t start = std::mktime(&local);
+    if (start == static_cast<std::time_t>(-1)) return -1;
+    cachedHour = hour;
+    cachedStart = start;
+    return start + withinHour;
+}
+
+} // namespace
+
+int File::SetDosDateTime(std::uint32_t dosDateTime) {
+    if (!IsOpen()) return kErrorInvalidHandle;
+    const int day = static_cast<int>((dosDateTime >> 16) & 0x1F), month = static_cast<int>((dosDateTime >> 21) & 0x0F);
+    const int hour = static_cast<int>((dosDateTime >> 11) & 0x1F), minute = static_cast<int>((dosDateTime >> 5) & 0x3F);
+    const int second = static_cast<int>((dosDateTime & 0x1F) * 2);
     // Windows refuses a date whose fields are out of range; mktime would roll them over.
-    if (local.tm_mday < 1 || local.tm_mon < 0 || local.tm_mon > 11 || local.tm_hour > 23 || local.tm_min > 59 ||
-        local.tm_sec > 59)
-        return kErrorInvalidParameter;
-    std::time_t when = std::mktime(&local);
+    if (day < 1 || month < 1 || month > 12 || hour > 23 || minute > 59 || second > 59) return kErrorInvalidParameter;
+    std::time_t when = LocalDosTimeToEpoch(dosDateTime);
     if (when == static_cast<std::time_t>(-1)) return kErrorInvalidParameter;
     timespec times[2];
     times[0].tv_sec = 0;

@@ -41,23 +41,30 @@ void SetCurrentWindowsFolder(const std::string& folder) { CurrentFolderStorage()
 
 } // namespace posix
 
-bool FindFirstExists(const std::string& path) {
-    std::string host = ToHostPath(path);
-    struct stat st {};
-    return !host.empty() && stat(host.c_str(), &st) == 0;
+bool FindFirstExists(const std::string& path) { return posix::ResolveHostEntry(path).exists; }
+
+namespace {
+// What stat says of an entry just resolved: lstat's answer unless it is a link.
+bool Status(const posix::HostEntry& entry, struct stat& st) {
+    if (!entry.exists) return false;
+    if (!S_ISLNK(entry.status.st_mode)) {
+        st = entry.status;
+        return true;
+    }
+    return stat(entry.path.c_str(), &st) == 0;
 }
+} // namespace
 
 bool FolderExists(const std::string& path) {
-    std::string host = ToHostPath(path);
     struct stat st {};
-    return !host.empty() && stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return Status(posix::ResolveHostEntry(path), st) && S_ISDIR(st.st_mode);
 }
 
 int GetAttributes(const std::string& path, std::uint32_t& attributes) {
-    std::string host = ToHostPath(path);
-    if (host.empty()) return kErrorPathNotFound;
+    posix::HostEntry entry = posix::ResolveHostEntry(path);
+    if (entry.path.empty()) return kErrorPathNotFound;
     struct stat st {};
-    if (stat(host.c_str(), &st) != 0) return Fail(host);
+    if (!Status(entry, st)) return posix::WindowsErrorFromErrno(ENOENT, entry.path);
     attributes = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
     if ((st.st_mode & S_IWUSR) == 0) attributes |= kAttrReadOnly;
     return 0;
@@ -65,14 +72,14 @@ int GetAttributes(const std::string& path, std::uint32_t& attributes) {
 
 int SetAttributes(const std::string& path, std::uint32_t attributes) {
     if (int fault = TakeFault(FaultOp::SetAttributes)) return fault;
-    std::string host = ToHostPath(path);
-    if (host.empty()) return kErrorPathNotFound;
+    posix::HostEntry entry = posix::ResolveHostEntry(path);
+    if (entry.path.empty()) return kErrorPathNotFound;
     struct stat st {};
-    if (stat(host.c_str(), &st) != 0) return Fail(host);
+    if (!Status(entry, st)) return posix::WindowsErrorFromErrno(ENOENT, entry.path);
     // Only the read-only mark has a meaning here; it is the owner's write right.
     mode_t mode = st.st_mode & 07777;
     mode = (attributes & kAttrReadOnly) ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
-    if (chmod(host.c_str(), mode) != 0) return Fail(host);
+    if (mode != (st.st_mode & 07777) && chmod(entry.path.c_str(), mode) != 0) return Fail(entry.path);
     return 0;
 }
 

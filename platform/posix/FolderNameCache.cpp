@@ -37,9 +37,12 @@ bool ChangeTime(const std::string& folder, timespec& changed) {
 
 bool Same(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-Listing* Read(const std::string& folder) {
+Listing* Read(const std::string& folder, const timespec* known) {
     timespec changed{};
-    if (!ChangeTime(folder, changed)) return nullptr;
+    if (known != nullptr)
+        changed = *known;
+    else if (!ChangeTime(folder, changed))
+        return nullptr;
     auto& listings = Listings();
     auto it = listings.find(folder);
     if (it != listings.end() && Same(it->second.changed, changed)) return &it->second;
@@ -73,8 +76,8 @@ template <typename Change> void Update(const std::string& hostPath, Change chang
 
 } // namespace
 
-std::string FindFoldedName(const std::string& hostFolder, const std::string& name) {
-    Listing* listing = Read(hostFolder);
+std::string FindFoldedName(const std::string& hostFolder, const std::string& name, const timespec* changed) {
+    Listing* listing = Read(hostFolder, changed);
     if (listing == nullptr) return {};
     auto it = listing->byUpperName.find(Upper(name));
     return it == listing->byUpperName.end() ? std::string() : it->second;

@@ -5,12 +5,14 @@
 // its names in upper case, and trusted while the folder's change time is the
 // one seen when it was read. The file layer tells the cache about the entries
 // it creates and removes itself, so extracting into a folder stays linear.
+#include <ctime>
 #include <string>
 
 namespace mx::platform::posix {
 
 // The actual name in hostFolder that equals name but for ASCII case, or "".
-std::string FindFoldedName(const std::string& hostFolder, const std::string& name);
+// changed: the folder's change time when the caller has just read it.
+std::string FindFoldedName(const std::string& hostFolder, const std::string& name, const timespec* changed = nullptr);
 // The file layer created or removed hostPath.
 void NoteEntryAdded(const std::string& hostPath);
 void NoteEntryRemoved(const std::string& hostPath);

@@ -4,10 +4,12 @@
 // component that does not exist as spelled is looked up among its siblings.
 #include "platform/HostPaths.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstring>
 #include <map>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -44,16 +46,13 @@ std::string FindComponent(const std::string& folder, const std::string& name) {
 
 std::vector<std::string> SplitComponents(const std::string& path) {
     std::vector<std::string> parts;
-    std::string part;
-    for (char c : path) {
-        if (c == '\\' || c == '/') {
-            if (!part.empty()) parts.push_back(part);
-            part.clear();
-        } else {
-            part += c;
-        }
+    std::size_t start = 0;
+    while (start < path.size()) {
+        std::size_t end = path.find_first_of("\\/", start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) parts.emplace_back(path, start, end - start);
+        start = end + 1;
     }
-    if (!part.empty()) parts.push_back(part);
     return parts;
 }
 
@@ -69,7 +68,30 @@ void MapDrive(char letter, const std::string& hostFolder) {
 
 namespace posix {
 
+namespace {
+// "X:\a\b" with nothing to resolve: no "/", no empty, "." or ".." component.
+// Nearly every path the component builds is like this, and it is its own answer.
+bool AlreadyAbsolute(const std::string& path) {
+    if (path.size() < 3 || path[1] != ':' || path[2] != '\\' || !std::isalpha(static_cast<unsigned char>(path[0])))
+        return false;
+    if (path.size() == 3) return true;
+    if (path.back() == '\\' || path.find('/') != std::string::npos || path.find("\\\\") != std::string::npos)
+        return false;
+    for (std::size_t at = path.find("\\."); at != std::string::npos; at = path.find("\\.", at + 1)) {
+        std::size_t end = path.find('\\', at + 1);
+        std::string_view component(path.data() + at + 1, (end == std::string::npos ? path.size() : end) - at - 1);
+        if (component == "." || component == "..") return false;
+    }
+    return true;
+}
+} // namespace
+
 std::string AbsoluteWindowsPath(const std::string& path) {
+    if (AlreadyAbsolute(path)) {
+        std::string result = path;
+        result[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(result[0])));
+        return result;
+    }
     std::string current = CurrentWindowsFolder();
     char drive = current.empty() ? 'Z' : current[0];
     std::string rest = path;
@@ -106,14 +128,54 @@ std::string AbsoluteWindowsPath(const std::string& path) {
 
 } // namespace posix
 
-std::string ToHostPath(const std::string& windowsPath) {
-    std::string absolute = posix::AbsoluteWindowsPath(windowsPath);
+namespace posix {
+
+HostEntry ResolveHostEntry(const std::string& windowsPath) {
+    HostEntry entry;
+    std::string absolute = AbsoluteWindowsPath(windowsPath);
     auto it = Drives().find(absolute[0]);
-    if (it == Drives().end()) return {};
+    if (it == Drives().end()) return entry;
+    auto settle = [&entry](std::string path) {
+        entry.exists = lstat(path.c_str(), &entry.status) == 0;
+        entry.path = std::move(path);
+        return entry;
+    };
+    if (absolute.size() <= 3) return settle(it->second);
+    // Most paths exist as spelled, or name a new entry in a folder that does:
+    // two look-ups at most then, instead of one per component.
+    std::string relative = absolute.substr(3);
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    const std::string direct = JoinHost(it->second, relative);
+    const auto lastSlash = relative.find_last_of('/');
+    const std::string parent =
+        lastSlash == std::string::npos ? it->second : JoinHost(it->second, relative.substr(0, lastSlash));
+    const std::string lastName = lastSlash == std::string::npos ? relative : relative.substr(lastSlash + 1);
+    if (lstat(direct.c_str(), &entry.status) == 0) {
+        entry.exists = true;
+        entry.path = direct;
+        return entry;
+    }
+    struct stat folder {};
+    if (stat(parent.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode)) {
+        std::string found = FindFoldedName(parent, lastName, &folder.st_mtim);
+        if (found.empty()) {
+            entry.path = direct;
+            return entry;
+        }
+        return settle(JoinHost(parent, found));
+    }
     std::string host = it->second;
-    for (auto& part : SplitComponents(absolute.substr(2)))
+    for (const auto& part : SplitComponents(relative))
         host = FindComponent(host, part);
-    return host;
+    return settle(host);
+}
+
+} // namespace posix
+
+std::string ToHostPath(const std::string& windowsPath) { return posix::ResolveHostEntry(windowsPath).path; }
+
+bool DriveMapped(char letter) {
+    return Drives().count(static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))) != 0;
 }
 
 std::string FromHostPath(const std::string& hostPath) {

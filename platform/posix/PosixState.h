@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <sys/stat.h>
 
 namespace mx::platform::posix {
 
@@ -9,5 +10,14 @@ void SetCurrentWindowsFolder(const std::string& folder);
 // Resolves a Windows path against the current folder into "X:\a\b" form, with
 // "." and ".." applied as Windows applies them.
 std::string AbsoluteWindowsPath(const std::string& path);
+
+// A Windows path found on the host: where it is, and whether it exists (with
+// what lstat said of it then).
+struct HostEntry {
+    std::string path; // "" when the drive is not mapped
+    bool exists = false;
+    struct stat status {};
+};
+HostEntry ResolveHostEntry(const std::string& windowsPath);
 
 } // namespace mx::platform::posix

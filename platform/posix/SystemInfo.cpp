@@ -30,7 +30,7 @@ std::uint32_t TickCount() {
 }
 
 int QueryVolume(char driveLetter) {
-    return ToHostPath(std::string{driveLetter, ':', '\\'}).empty() ? kErrorPathNotFound : 0;
+    return DriveMapped(driveLetter) ? 0 : kErrorPathNotFound;
 }
 
 std::string SystemErrorText(int errorCode) {

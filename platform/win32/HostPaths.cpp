@@ -6,5 +6,6 @@ namespace mx::platform {
 void MapDrive(char, const std::string&) {}
 std::string ToHostPath(const std::string& windowsPath) { return windowsPath; }
 std::string FromHostPath(const std::string& hostPath) { return hostPath; }
+bool DriveMapped(char) { return true; }
 
 } // namespace mx::platform
