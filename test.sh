@@ -79,6 +79,15 @@ for preset in native asan; do
   if [ -f "build/$preset/tests/mx_unit_tests" ]; then run_ctest "$preset"; else note_problem "no $preset tests built"; fi
 done
 
+say "fuzz targets, ${MX_FUZZ_SECONDS:-10} s each (tools/fuzz.sh runs them longer)"
+if fuzz_out=$(tools/fuzz.sh "${MX_FUZZ_SECONDS:-10}" 2>&1); then :; fi
+echo "$fuzz_out" | grep -E '^fuzz ' || echo "$fuzz_out" | tail -20
+ok=$(echo "$fuzz_out" | grep -cE '^fuzz [a-z_]+: [0-9]+s,' || true)
+bad=$(echo "$fuzz_out" | grep -cE '^fuzz [a-z_]+: FAILED' || true)
+passed=$((passed + ok))
+failed=$((failed + bad))
+[ "$ok" -gt 0 ] || [ "$bad" -gt 0 ] || note_problem "fuzz targets did not build or run"
+
 say "unit tests, win64 under wine64"
 if [ -f build/win64/tests/mx_unit_tests.exe ]; then run_wine_gtest build/win64/tests/mx_unit_tests.exe; else note_problem "no win64 tests built"; fi
 
