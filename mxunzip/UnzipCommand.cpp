@@ -123,21 +123,22 @@ int RunUnzipCommand(const Options& options, Console& console) {
             console.err << "mxunzip: " << current << ": " << why << '\n';
         }
     };
-    z.OnFileExists = [&](TZipCommon*, const std::string& fn, TDateTime, bool& accept) {
-        switch (options.overwrite) {
-        case Overwrite::Always: accept = true; return;
-        case Overwrite::Never:
-            accept = false;
-            ++skipped;
-            return;
-        case Overwrite::Ask: break;
-        }
-        endLine();
-        auto answer = console.ask ? console.ask("replace " + shortName(fn) + "? [y]es, [n]o: ", false) : std::nullopt;
-        accept = answer && !answer->empty() && (answer->front() == 'y' || answer->front() == 'Y');
-        if (!answer) console.err << "mxunzip: " << shortName(fn) << ": exists, not replaced (use -o or -n)\n";
-        if (!accept) ++skipped;
-    };
+    // With -o nobody needs to hear of existing files, and the component then
+    // does not look for them.
+    if (options.overwrite != Overwrite::Always)
+        z.OnFileExists = [&](TZipCommon*, const std::string& fn, TDateTime, bool& accept) {
+            if (options.overwrite == Overwrite::Never) {
+                accept = false;
+                ++skipped;
+                return;
+            }
+            endLine();
+            auto answer =
+                console.ask ? console.ask("replace " + shortName(fn) + "? [y]es, [n]o: ", false) : std::nullopt;
+            accept = answer && !answer->empty() && (answer->front() == 'y' || answer->front() == 'Y');
+            if (!answer) console.err << "mxunzip: " << shortName(fn) << ": exists, not replaced (use -o or -n)\n";
+            if (!accept) ++skipped;
+        };
     if (console.ask) {
         z.OnGetPassword = [&](TZipCommon*, const std::string& fn, std::string& password, bool& tryAgain) {
             endLine();
