@@ -63,7 +63,9 @@ run_wine_gtest() { # executable
 
 for preset in native asan win64 win32; do
   say "building $preset"
+  started=$SECONDS
   build "$preset" || note_problem "build $preset"
+  echo "built $preset in $((SECONDS - started)) s"
 done
 
 say "static linking of the Windows programs"
@@ -92,6 +94,7 @@ say "unit tests, win64 under wine64"
 if [ -f build/win64/tests/mx_unit_tests.exe ]; then run_wine_gtest build/win64/tests/mx_unit_tests.exe; else note_problem "no win64 tests built"; fi
 
 echo
+echo "test.sh took $SECONDS s"
 for p in "${problems[@]}"; do echo "problem: $p"; done
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
