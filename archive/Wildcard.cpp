@@ -67,44 +67,44 @@ struct Text {
 const Base Text::kStarOnly{"*"};
 
 // Hostile pairs of patterns could still make the backtracking explode. Past
-// this many steps a match is refused: no real name and specification come
+// this many steps a match is refused: no real name and pattern come
 // anywhere near it.
 constexpr long kStepBudget = 500'000;
 
 class Matcher {
 public:
-    bool Match(Text spec, Text name) {
+    bool Match(Text pattern, Text name) {
         if (++steps_ > kStepBudget) return false;
-        if (!spec.Empty() && spec.Back() == '.')
-            --spec.end; // a text ending in "." never has ".*" appended
-        else if (!spec.HasDot() && name.HasDotStar())
-            spec.plusDotStar = true;
+        if (!pattern.Empty() && pattern.Back() == '.')
+            --pattern.end; // a text ending in "." never has ".*" appended
+        else if (!pattern.HasDot() && name.HasDotStar())
+            pattern.plusDotStar = true;
         if (!name.Empty() && name.Back() == '.')
             --name.end;
-        else if (!name.HasDot() && spec.HasDotStar())
+        else if (!name.HasDot() && pattern.HasDotStar())
             name.plusDotStar = true;
-        if (spec.Empty() || name.Empty()) {
-            const Text& other = spec.Empty() ? name : spec;
+        if (pattern.Empty() || name.Empty()) {
+            const Text& other = pattern.Empty() ? name : pattern;
             return !other.Empty() && other.AllStars(0);
         }
 
-        const std::size_t specSize = spec.Size(), nameSize = name.Size();
+        const std::size_t patternSize = pattern.Size(), nameSize = name.Size();
         std::size_t i = 0, j = 0;
-        while (i < specSize && j < nameSize) {
+        while (i < patternSize && j < nameSize) {
             if (++steps_ > kStepBudget) return false;
-            char s = spec.At(i), n = name.At(j);
+            char s = pattern.At(i), n = name.At(j);
             if (s == '?' || n == '?') {
                 ++i, ++j;
             } else if (s == '*') {
-                if (i + 1 == specSize) return true;
+                if (i + 1 == patternSize) return true;
                 for (std::size_t k = j; k < nameSize; ++k)
-                    if (Match(spec.From(i + 1), name.From(k))) return true;
+                    if (Match(pattern.From(i + 1), name.From(k))) return true;
                 return false;
             } else if (n == '*') {
                 // A "*" in the name matches as a pattern too, the roles exchanged.
                 if (j + 1 == nameSize) return true;
-                for (std::size_t k = i; k < specSize; ++k)
-                    if (Match(name.From(j + 1), spec.From(k))) return true;
+                for (std::size_t k = i; k < patternSize; ++k)
+                    if (Match(name.From(j + 1), pattern.From(k))) return true;
                 return false;
             } else if (UpperAscii(s) != UpperAscii(n)) {
                 return false;
@@ -112,9 +112,9 @@ public:
                 ++i, ++j;
             }
         }
-        if (i >= specSize && j >= nameSize) return true;
-        if (i >= specSize) return name.AllStars(j);
-        return spec.AllStars(i);
+        if (i >= patternSize && j >= nameSize) return true;
+        if (i >= patternSize) return name.AllStars(j);
+        return pattern.AllStars(i);
     }
 
 private:
@@ -123,12 +123,12 @@ private:
 
 } // namespace
 
-bool MatchWildcard(const std::string& spec, const std::string& name) {
-    std::string s = spec, n = name;
+bool MatchWildcard(const std::string& pattern, const std::string& name) {
+    std::string s = pattern, n = name;
     std::replace(s.begin(), s.end(), '/', '\\');
     std::replace(n.begin(), n.end(), '/', '\\');
-    const Base specBase(std::move(s)), nameBase(std::move(n));
-    return Matcher().Match(Text{&specBase, 0, specBase.text.size()}, Text{&nameBase, 0, nameBase.text.size()});
+    const Base patternBase(std::move(s)), nameBase(std::move(n));
+    return Matcher().Match(Text{&patternBase, 0, patternBase.text.size()}, Text{&nameBase, 0, nameBase.text.size()});
 }
 
 } // namespace mx::archive

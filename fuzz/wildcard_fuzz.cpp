@@ -1,5 +1,5 @@
-// Matching and output names on arbitrary texts: the input is a specification,
-// a NUL, and a stored name. Specifications are the owner's and short, so the
+// Matching and output names on arbitrary texts: the input is a pattern,
+// a NUL, and a stored name. Patterns are the owner's and short, so the
 // fuzzed one is cut to 16 characters (long hostile pairs only meet the
 // matcher's comparison budget, slowly); names may be anything. Matching must
 // end, and the composed output name must stay below the target folder.
@@ -14,9 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace mx::archive;
     std::string input(reinterpret_cast<const char*>(data), size);
     auto cut = input.find('\0');
-    std::string spec = cut == std::string::npos ? input : input.substr(0, cut);
+    std::string pattern = cut == std::string::npos ? input : input.substr(0, cut);
     std::string name = cut == std::string::npos ? input : input.substr(cut + 1);
-    MatchWildcard(spec.substr(0, 16), name);
+    MatchWildcard(pattern.substr(0, 16), name);
     MatchWildcard("*.*", name);
 
     static TUnZIP z;

@@ -1,4 +1,4 @@
-// Selecting entries by specification and placing them below the target folder.
+// Selecting entries by pattern and placing them below the target folder.
 #include <gtest/gtest.h>
 
 #include "archive/UnZIP.h"
@@ -13,22 +13,22 @@ using mx::test::TempFolder;
 
 TEST(MatchWildcard, PreparationAndComparisonRules) {
     struct Case {
-        const char* spec;
+        const char* pattern;
         const char* name;
         bool match;
     };
     const Case cases[] = {
         {"*.*", "readme.txt", true},
-        {"*.*", "README", true},          // the name gains ".*" from the spec
+        {"*.*", "README", true},          // the name gains ".*" from the pattern
         {"*.*", "sub\\dir\\a.b.c", true}, // "*" also matches "\"
         {"*.*", "ends.with.dot.", true},  // its final dot is dropped first, then it has dots left
         {"*.*", "nodot.", false},         // loses its dot and gains no ".*": it had one
         {"*", "anything.at.all", true},
-        {"*.", "readme.txt", true},         // a final "." on a spec means nothing
+        {"*.", "readme.txt", true},         // a final "." on a pattern means nothing
         {"readme.txt", "README.TXT", true}, // ASCII letters fold
         {"readme.txt", "sub\\readme.txt", false},
         {"readme.*", "readme", true}, // the name gains ".*"
-        {"readme", "readme.*", true}, // the spec gains ".*" from the name
+        {"readme", "readme.*", true}, // the pattern gains ".*" from the name
         {"read?e.txt", "readme.txt", true},
         {"readme.tx?", "readme.tx", false}, // "?" needs exactly one character
         {"*.txt", "sub/a.txt", true},       // "/" becomes "\" on both sides
@@ -47,17 +47,17 @@ TEST(MatchWildcard, PreparationAndComparisonRules) {
         {"abc*", "abc", true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MatchWildcard(c.spec, c.name), c.match) << c.spec << " ~ " << c.name;
+        EXPECT_EQ(MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " ~ " << c.name;
 }
 
 TEST(MatchWildcard, HostileNamesFullOfStarsEndQuickly) {
     std::string name;
     for (int i = 0; i < 120; ++i)
         name += "*a";
-    std::string spec;
+    std::string pattern;
     for (int i = 0; i < 40; ++i)
-        spec += "*b";
-    EXPECT_FALSE(MatchWildcard(spec + "c", name + "d")); // bounded, whatever the answer
+        pattern += "*b";
+    EXPECT_FALSE(MatchWildcard(pattern + "c", name + "d")); // bounded, whatever the answer
 }
 
 TEST(FileSpec, WriterKeepsFilePatternsOnly) {
@@ -84,7 +84,7 @@ TEST(FileSpec, WildcardsDecideWhetherTheWalkReadsEverything) {
     z.FileList.Init();
     z.FileList.Add({});
     z.FileList.Add({});
-    EXPECT_FALSE(z.FileSpecHasWildcards({"a.txt", "b.txt"})) << "no more specifications than entries kept";
+    EXPECT_FALSE(z.FileSpecHasWildcards({"a.txt", "b.txt"})) << "no more patterns than entries kept";
     z.FileList.Done();
 }
 

@@ -66,7 +66,7 @@ TEST(ZipDriver, ExtractsStoredEntriesInDirectoryOrder) {
 
 TEST(ZipDriver, SelectionFollowsFileSpec) {
     struct Case {
-        TStringList spec;
+        TStringList pattern;
         Journal begun;
     };
     const Case cases[] = {
@@ -82,13 +82,13 @@ TEST(ZipDriver, SelectionFollowsFileSpec) {
         r.Prepare(BuildZip({Stored("readme.txt", "1"), Stored("docs/readme.txt", "2"), Stored("notes.doc", "3"),
                             Stored("readme.txt", "4")})
                       .bytes);
-        r.z.SetFileSpec(TStringList(c.spec));
+        r.z.SetFileSpec(TStringList(c.pattern));
         Journal begun;
         r.z.OnBegin = [&](TZipCommon*, const std::string& fn, std::int32_t, bool&) {
             begun.push_back(fn.substr((r.dir / "out\\").size()));
         };
         r.z.ExtractFiles();
-        EXPECT_EQ(begun, c.begun) << (c.spec.empty() ? "(empty)" : c.spec[0]);
+        EXPECT_EQ(begun, c.begun) << (c.pattern.empty() ? "(empty)" : c.pattern[0]);
     }
 }
 

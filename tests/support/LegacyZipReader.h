@@ -1,0 +1,44 @@
+#pragma once
+// A small reader for the tests of the legacy decoders: it walks a ZIP file's
+// central directory and slices each entry's packed bytes out of the file, so an
+// entry can be run through DecodeHarness without the component's own driver.
+// Enough for well-formed archives only; it throws std::runtime_error otherwise.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mx::test {
+
+struct LegacyZipEntry {
+    std::string name;
+    std::uint16_t flags = 0;
+    std::uint16_t method = 0;
+    std::uint32_t crc = 0;
+    std::uint32_t packedSize = 0; // as stored, with any encryption header
+    std::uint32_t unpackedSize = 0;
+    std::string packed; // the data after the local header
+};
+
+// Parses a whole archive held in memory.
+std::vector<LegacyZipEntry> ReadLegacyZip(const std::string& archive);
+
+// Reads a host file whole; throws when it cannot be opened.
+std::string ReadHostFile(const std::string& hostPath);
+
+// Whether a host file exists (the shared fixtures may be absent).
+bool HostFileExists(const std::string& hostPath);
+
+} // namespace mx::test
+
+#include "tests/support/DecodeHarness.h"
+
+namespace mx::test {
+
+// The request that decodes a read entry as the driver would hand it over (an
+// encrypted entry is not supported here).
+DecodeRequest RequestFor(const LegacyZipEntry& entry);
+
+// Path of a file below the shared folder of real archives, in host form.
+std::string SharedFixture(const std::string& relative);
+
+} // namespace mx::test
