@@ -93,6 +93,24 @@ failed=$((failed + bad))
 say "unit tests, win64 under wine64"
 if [ -f build/win64/tests/mx_unit_tests.exe ]; then run_wine_gtest build/win64/tests/mx_unit_tests.exe; else note_problem "no win64 tests built"; fi
 
+say "mxunzip.exe under wine64"
+if [ -f build/win64/mxunzip/mxunzip.exe ] && command -v zip >/dev/null; then
+  smoke=$(mktemp -d)
+  mkdir -p "$smoke/src/sub" && printf 'Merovex\n' >"$smoke/src/sub/a.txt" && head -c 100000 /dev/urandom >"$smoke/src/b.bin"
+  (cd "$smoke/src" && zip -q -r -P pw ../s.zip .)
+  source tools/wine-env.sh
+  if "$WINE64" build/win64/mxunzip/mxunzip.exe -x -q -P pw -d "Z:$smoke/out" "Z:$smoke/s.zip" >/dev/null 2>&1 &&
+    "$WINE64" build/win64/mxunzip/mxunzip.exe -t -q -P pw "Z:$smoke/s.zip" >/dev/null 2>&1 &&
+    diff -r "$smoke/src" "$smoke/out" >/dev/null; then
+    echo "extracted and tested an encrypted deflated archive"
+    passed=$((passed + 1))
+  else
+    note_problem "mxunzip.exe under wine64"
+  fi
+  wine_cleanup
+  rm -rf "$smoke"
+fi
+
 echo
 echo "test.sh took $SECONDS s"
 for p in "${problems[@]}"; do echo "problem: $p"; done
