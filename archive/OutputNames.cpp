@@ -40,17 +40,18 @@ bool OnlyDotsAndSpaces(const std::string& component) {
 }
 
 // Drops the components of a relative stored name that would climb out of the
-// target folder or name it.
+// target folder or name it. A ":" separates too: what follows the last one is
+// the file part.
 std::string NeutraliseComponents(const std::string& name) {
     std::string result;
     std::size_t start = 0;
     while (start <= name.size()) {
-        std::size_t end = name.find('\\', start);
+        std::size_t end = name.find_first_of("\\:", start);
         bool last = end == std::string::npos;
         std::string component = name.substr(start, last ? std::string::npos : end - start);
         if (component.empty() || !OnlyDotsAndSpaces(component)) {
             result += component;
-            if (!last) result += '\\';
+            if (!last) result += name[end];
         }
         if (last) break;
         start = end + 1;

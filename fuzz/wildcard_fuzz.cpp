@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // No component of what follows may climb out.
         std::size_t start = 10;
         while (start <= out.size()) {
-            std::size_t end = out.find('\\', start);
+            std::size_t end = out.find_first_of("\\:", start);
             std::string part = out.substr(start, end == std::string::npos ? std::string::npos : end - start);
             if (!part.empty() && part.find_first_not_of(". ") == std::string::npos) __builtin_trap();
             if (end == std::string::npos) break;

@@ -29,9 +29,7 @@ std::uint32_t TickCount() {
     return static_cast<std::uint32_t>(ms);
 }
 
-int QueryVolume(char driveLetter) {
-    return DriveMapped(driveLetter) ? 0 : kErrorPathNotFound;
-}
+int QueryVolume(char driveLetter) { return DriveMapped(driveLetter) ? 0 : kErrorPathNotFound; }
 
 std::string SystemErrorText(int errorCode) {
     static const std::map<int, std::string> texts{

@@ -42,7 +42,8 @@ TEST(Crc32, LengthZeroOrLessChangesNothing) {
 
 TEST(Crc32, WideStepsGiveTheSameRegisterAsSingleSteps) {
     std::vector<std::uint8_t> data(1000);
-    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 131 + 7);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(i * 131 + 7);
     for (std::int32_t length : {0, 1, 15, 16, 17, 31, 32, 999, 1000}) {
         std::uint32_t narrow = 0xFFFFFFFFu, wide = 0xFFFFFFFFu;
         UpdateCrc32(narrow, data.data() + 1, length - (length > 0 ? 1 : 0));

@@ -154,6 +154,8 @@ TEST(ComposeOutputName, HostileNamesStayBelowTheTarget) {
         {"..", "C:\\t\\"},
         {"a/..", "C:\\t\\a\\"},
         {"...", "C:\\t\\"},
+        {"ab:..", "C:\\t\\:"}, // what follows a ":" is a file part too
+        {"ab:..\\x", "C:\\t\\:x"},
     };
     for (const Case& c : cases) {
         TUnZIP z;
@@ -163,7 +165,14 @@ TEST(ComposeOutputName, HostileNamesStayBelowTheTarget) {
         z.UseStoredDirs = false;
         z.ComposeOutputName(c.stored);
         EXPECT_EQ(z.OutputName.rfind("C:\\t\\", 0), 0u) << c.stored;
-        EXPECT_EQ(z.OutputName.find("\\..\\"), std::string::npos) << c.stored;
+        std::string below = z.OutputName.substr(5);
+        for (std::size_t at = 0; at <= below.size();) {
+            std::size_t end = below.find_first_of("\\:", at);
+            std::string part = below.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            EXPECT_FALSE(!part.empty() && part.find_first_not_of(". ") == std::string::npos) << c.stored;
+            if (end == std::string::npos) break;
+            at = end + 1;
+        }
     }
 }
 
