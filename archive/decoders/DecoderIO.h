@@ -21,6 +21,7 @@
 // carries from entry to entry exactly as far as the format lets it matter.
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "archive/Decryption.h"
@@ -99,6 +100,31 @@ private:
     TUnBase& component_;
     platform::File& archive_;
     platform::File& output_;
+};
+
+// Lends an entry the dictionary of the legacy decoders and takes it back on
+// every path: the working memory lives for one entry only.
+class DictLease {
+public:
+    explicit DictLease(DecoderIO& io) : io_(io) {}
+    ~DictLease() {
+        io_.Dict.clear();
+        io_.Dict.shrink_to_fit();
+    }
+    DictLease(const DictLease&) = delete;
+    DictLease& operator=(const DictLease&) = delete;
+    // False when the memory cannot be had: the decoder then does not run.
+    bool Obtain(std::size_t size) {
+        try {
+            io_.Dict.assign(size, 0);
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+
+private:
+    DecoderIO& io_;
 };
 
 // Rounded percentage of part in whole: halves go to the even neighbour, the

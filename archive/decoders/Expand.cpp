@@ -58,28 +58,6 @@ int BitsForCount(std::int32_t count) {
     return 6;
 }
 
-class DictLease {
-public:
-    explicit DictLease(DecoderIO& io) : io_(io) {}
-    ~DictLease() {
-        io_.Dict.clear();
-        io_.Dict.shrink_to_fit();
-    }
-    DictLease(const DictLease&) = delete;
-    DictLease& operator=(const DictLease&) = delete;
-    bool Obtain(std::size_t size) {
-        try {
-            io_.Dict.assign(size, 0);
-            return true;
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-    }
-
-private:
-    DecoderIO& io_;
-};
-
 // The DLE layer: one byte of the byte code in, zero or more bytes out.
 class DleExpander {
 public:

@@ -70,29 +70,6 @@ namespace {
 constexpr std::int32_t kLengthNodes = 128;
 constexpr std::int32_t kLiteralNodes = 512;
 
-// Lends the entry its dictionary and takes it back on every path.
-class DictLease {
-public:
-    explicit DictLease(DecoderIO& io) : io_(io) {}
-    ~DictLease() {
-        io_.Dict.clear();
-        io_.Dict.shrink_to_fit();
-    }
-    DictLease(const DictLease&) = delete;
-    DictLease& operator=(const DictLease&) = delete;
-    bool Obtain(std::size_t size) {
-        try {
-            io_.Dict.assign(size, 0);
-            return true;
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-    }
-
-private:
-    DecoderIO& io_;
-};
-
 struct SortEntry {
     std::uint8_t BitLength; // 1 to 16
     std::uint8_t Symbol;
