@@ -1,6 +1,7 @@
 // A whole run on any file taken as an archive: detection, the directory walk,
 // the password check and every decoder, as a test run that writes nothing. It
-// must end, and every output name it composes must stay below the target.
+// must end, and every output name it composes must stay below the target (an
+// empty local name leaves the name empty, and no file can be made of that).
 #include <cstddef>
 #include <cstdint>
 
@@ -19,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     z.SetPasswords({"password"});
     z.TestOnly = true;
     z.OnBegin = [](TZipCommon*, const std::string& fn, std::int32_t, bool&) {
-        if (fn.rfind("C:\\target\\", 0) != 0) __builtin_trap();
+        if (!fn.empty() && fn.rfind("C:\\target\\", 0) != 0) __builtin_trap();
     };
     z.ExtractFiles();
     return 0;
