@@ -70,6 +70,9 @@ int List(TUnZIP& z, Console& console) {
 
 int RunUnzipCommand(const Options& options, Console& console) {
     TUnZIP z;
+    // Self-extractors may carry long comments or padding after the end record:
+    // search the whole tail the component allows.
+    z.SetZipCmntBufSize(32767);
     z.SetArchiveFile(platform::FromHostPath(options.archive));
     TStringList specs(options.fileSpecs.begin(), options.fileSpecs.end());
     if (specs.empty()) specs.push_back("*.*");

@@ -33,6 +33,13 @@ const RealCase kCases[] = {
     {"libarchive/test_read_format_zip_msdos.zip", "", 0, "", false},
     {"zipdetails/eocd-comment/test.zip", "", 0, "", true},
     {"zipdetails/pkzip-directory.zip", "", 0, "", true},
+    // A self-extractor whose end record is followed by padding, offsets absolute.
+    {"zipdetails/winzip-sfx.exe", "", 0, "", true},
+    // Deflated entries with an encryption header or a data descriptor.
+    {"zipdetails/iz-linux-encrypt.zip", "password", 0, "", true},
+    {"zipdetails/7z-windows-zipcrypto.zip", "password", 0, "", true},
+    {"libarchive/test_read_format_zip_traditional_encryption_data.zip", "12345678", 0, "", true},
+    {"zipdetails/iz-linux-stream-nozip64.zip", "", 0, "", true},
     // Damaged, empty and foreign archives.
     {"zipdetails/truncated/test.zip", "", 2, "Bad file header", false},
     {"zipdetails/too-short/test.zip", "", 2, "", false},
