@@ -82,7 +82,7 @@ for preset in native asan; do
 done
 
 say "fuzz targets, ${MX_FUZZ_SECONDS:-10} s each (tools/fuzz.sh runs them longer)"
-if fuzz_out=$(tools/fuzz.sh "${MX_FUZZ_SECONDS:-10}" 2>&1); then :; fi
+if fuzz_out=$(MX_FUZZ_SEED=${MX_FUZZ_SEED:-1} tools/fuzz.sh "${MX_FUZZ_SECONDS:-10}" 2>&1); then :; fi
 echo "$fuzz_out" | grep -E '^fuzz ' || echo "$fuzz_out" | tail -20
 ok=$(echo "$fuzz_out" | grep -cE '^fuzz [a-z_]+: [0-9]+s,' || true)
 bad=$(echo "$fuzz_out" | grep -cE '^fuzz [a-z_]+: FAILED' || true)

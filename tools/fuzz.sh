@@ -32,7 +32,8 @@ for t in "${targets[@]}"; do
   log=build/fuzz-corpus/$t.log
   max_len=262144
   [ "$t" = wildcard_fuzz ] && max_len=4096 # names and specifications are short
-  "build/fuzz/fuzz/$t" -max_total_time="$seconds" -max_len=$max_len -timeout=20 -rss_limit_mb=2048 \
+  # MX_FUZZ_SEED makes a run repeatable (test.sh sets it, so CI does not flip on luck).
+  "build/fuzz/fuzz/$t" ${MX_FUZZ_SEED:+-seed=$MX_FUZZ_SEED} -max_total_time="$seconds" -max_len=$max_len -timeout=20 -rss_limit_mb=2048 \
     -artifact_prefix=build/fuzz-corpus/crash-$t- -print_final_stats=1 "$corpus" "${seeds[@]}" >"$log" 2>&1
   rc=$?
   runs=$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+)/\1/p' "$log")
