@@ -70,22 +70,9 @@ TEST(LegacyFixtures, ShrunkAndImplodedMatchUnzip) {
 TEST(LegacyFixtures, ReducedMatchTheSameFilesElsewhere) {
     if (!HaveUnzip()) GTEST_SKIP() << "Info-ZIP unzip is not installed";
     if (!HostFileExists(SharedFixture("INDEX.md"))) GTEST_SKIP() << "shared fixtures are absent";
-    struct Row {
-        const char* reduced;
-        const char* sibling;
-    };
     TempFolder dir;
     int compared = 0;
-    for (Row row : {Row{"zip2/reduce.zip", "zip2/shrink.zip"},
-                    {"sharpcompress/Zip.reduce1.zip", "sharpcompress/Zip.shrink.zip"},
-                    {"sharpcompress/Zip.reduce2.zip", "sharpcompress/Zip.shrink.zip"},
-                    {"sharpcompress/Zip.reduce3.zip", "sharpcompress/Zip.shrink.zip"},
-                    {"sharpcompress/Zip.reduce4.zip", "sharpcompress/Zip.shrink.zip"},
-                    {"defacto2/PKZ80B1.ZIP", "defacto2/PKZ80A1.ZIP"},
-                    {"defacto2/PKZ80B2.ZIP", "defacto2/PKZ80A1.ZIP"},
-                    {"defacto2/PKZ80B3.ZIP", "defacto2/PKZ80A1.ZIP"},
-                    {"defacto2/PKZ80B4.ZIP", "defacto2/PKZ80A1.ZIP"},
-                    {"defacto2-archive/HWREDUCE.ZIP", "defacto2-archive/HWSHRINK.ZIP"}}) {
+    for (const ReducedWithSibling& row : kReducedWithSiblings) {
         SCOPED_TRACE(row.reduced);
         std::map<std::string, std::uint32_t> siblingCrc;
         for (const LegacyZipEntry& e : ReadLegacyZip(ReadHostFile(SharedFixture(row.sibling))))

@@ -28,6 +28,25 @@ std::string ReadHostFile(const std::string& hostPath);
 // Whether a host file exists (the shared fixtures may be absent).
 bool HostFileExists(const std::string& hostPath);
 
+// The real reduced archives of the shared fixtures, each beside an archive that
+// holds the same files by another method (no independent tool reads Reduce).
+struct ReducedWithSibling {
+    const char* reduced;
+    const char* sibling;
+};
+inline constexpr ReducedWithSibling kReducedWithSiblings[] = {
+    {"zip2/reduce.zip", "zip2/shrink.zip"},
+    {"sharpcompress/Zip.reduce1.zip", "sharpcompress/Zip.shrink.zip"},
+    {"sharpcompress/Zip.reduce2.zip", "sharpcompress/Zip.shrink.zip"},
+    {"sharpcompress/Zip.reduce3.zip", "sharpcompress/Zip.shrink.zip"},
+    {"sharpcompress/Zip.reduce4.zip", "sharpcompress/Zip.shrink.zip"},
+    {"defacto2/PKZ80B1.ZIP", "defacto2/PKZ80A1.ZIP"},
+    {"defacto2/PKZ80B2.ZIP", "defacto2/PKZ80A1.ZIP"},
+    {"defacto2/PKZ80B3.ZIP", "defacto2/PKZ80A1.ZIP"},
+    {"defacto2/PKZ80B4.ZIP", "defacto2/PKZ80A1.ZIP"},
+    {"defacto2-archive/HWREDUCE.ZIP", "defacto2-archive/HWSHRINK.ZIP"},
+};
+
 } // namespace mx::test
 
 #include "tests/support/DecodeHarness.h"
