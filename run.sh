@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and opens the setup wizard on the demo distribution under Wine.
+# Builds everything and opens the setup wizard on the demo distribution under
+# Wine. With a display ($DISPLAY set) the window opens there; without one the
+# wizard runs on a virtual screen and this script says how to see it.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -11,8 +13,30 @@ for preset in native win64 win32; do
   cmake --build --preset "$preset"
 done
 
-echo
-echo "Built: build/win32/mx_setup/mx_setup.exe (the shipped 32-bit program),"
-echo "       build/win64/mx_setup/mx_setup.exe (the one that runs here under wine64)."
-echo "The wizard window and the demo distribution are not built yet; once they are,"
-echo "this script starts the wizard on them."
+# The wizard installs into a Wine prefix of its own, kept between runs so a
+# second run shows the folder the first one recorded.
+dist=build/win64/dist
+export WINEPREFIX="$PWD/build/run-prefix" WINEDEBUG=-all
+export WINEDLLOVERRIDES="winealsa.drv,winepulse.drv=d;winemenubuilder.exe=d;mscoree,mshtml="
+mkdir -p "$WINEPREFIX"
+xvfb_pid=""
+if [ -z "${DISPLAY:-}" ]; then
+  display=":${MX_RUN_DISPLAY:-42}"
+  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY="$display"
+  sleep 1
+  echo
+  echo "No display here: the wizard runs on the virtual screen $DISPLAY."
+  echo "To see it, connect a VNC viewer after 'x11vnc -display $DISPLAY' (apt-get install x11vnc),"
+  echo "or take a picture: import -display $DISPLAY -window root wizard.png"
+  echo "Drive it with e.g.: DISPLAY=$DISPLAY xdotool search --name '^Merovex v1.80' key Return"
+fi
+trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; true' EXIT
+[ -f "$WINEPREFIX/system.reg" ] || /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
+# Start the wizard from the distribution folder: it looks for data.res in the
+# folder it is started in.
+echo "== starting the wizard from $dist (installs into $WINEPREFIX/drive_c)"
+cd "$dist"
+/usr/lib/wine/wine64 mx_setup.exe
+/usr/lib/wine/wineserver -w

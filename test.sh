@@ -111,6 +111,22 @@ if [ -f build/win64/mxunzip/mxunzip.exe ] && command -v zip >/dev/null; then
   rm -rf "$smoke"
 fi
 
+say "the wizard end to end under wine64 (tests/wine)"
+if [ -x tests/wine/run-wizard-tests.sh ] && [ -f build/win64/dist/mx_setup.exe ]; then
+  out=$(timeout 1200 tests/wine/run-wizard-tests.sh build/win64 2>&1)
+  echo "$out" | grep -E '^(PASS|FAIL|wizard e2e:)' || true
+  line=$(echo "$out" | grep -E '^wizard e2e: [0-9]+ passed, [0-9]+ failed' | tail -1)
+  if [ -z "$line" ]; then
+    echo "$out" | tail -n 30
+    note_problem "wizard end-to-end run printed no summary"
+  else
+    passed=$((passed + $(echo "$line" | sed -E 's/.* ([0-9]+) passed.*/\1/')))
+    failed=$((failed + $(echo "$line" | sed -E 's/.* ([0-9]+) failed.*/\1/')))
+  fi
+else
+  echo "SKIPPED: no tests/wine/run-wizard-tests.sh or no build/win64/dist"
+fi
+
 echo
 echo "test.sh took $SECONDS s"
 for p in "${problems[@]}"; do echo "problem: $p"; done

@@ -7,7 +7,8 @@
 #   bench/legacy_compare.sh [BUILD_DIR]    (default: build/native)
 #
 # The inputs are this tree's own sources (text) and a built test binary (code
-# and data), about 6 MB together. Each time is the best of five runs.
+# and data), about 6 MB together. Each time is the best of RUNS runs (default 7);
+# the two programs take turns, so a busy machine slows both alike.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,16 +32,16 @@ binary=$build/tests/mx_unit_tests
 [ -f "$binary" ] || binary=$mxunzip
 head -c 2000000 "$binary" >"$work/binary.bin"
 
-best() { # best wall time in seconds of five runs of "$@"
-    b=
-    for _ in 1 2 3 4 5; do
-        s=$(date +%s.%N)
-        "$@" >/dev/null 2>&1 || true
-        e=$(date +%s.%N)
-        t=$(echo "$e - $s" | bc)
-        if [ -z "$b" ] || [ "$(echo "$t < $b" | bc)" = 1 ]; then b=$t; fi
-    done
-    echo "$b"
+runs=${RUNS:-7}
+
+once() { # wall time in seconds of one run of "$@"
+    s=$(date +%s.%N)
+    "$@" >/dev/null 2>&1 || true
+    e=$(date +%s.%N)
+    echo "$e - $s" | bc
+}
+lower() { # the smaller of two times, the first when empty
+    if [ -z "$1" ] || [ "$(echo "$2 < $1" | bc)" = 1 ]; then echo "$2"; else echo "$1"; fi
 }
 
 printf '%-14s %10s %10s %8s\n' method mxunzip unzip ratio
@@ -48,13 +49,24 @@ for method in shrink implode implode-8k implode-3t implode-8k-3t reduce1 reduce2
     zip=$work/$method.zip
     "$writer" "$method" "$zip" "$work/text.txt" "$work/binary.bin"
     "$mxunzip" -t -q "$zip" >/dev/null 2>&1 || echo "warning: mxunzip -t failed on $method" >&2
-    mx=$(best "$mxunzip" -t -q "$zip")
     case $method in
-    reduce*) printf '%-14s %10.3f %10s %8s\n' "$method" "$mx" "-" "-" ;;
+    reduce*) with_unzip= ;;
     *)
+        with_unzip=1
         unzip -tq "$zip" >/dev/null 2>&1 || echo "warning: unzip -t failed on $method" >&2
-        uz=$(best unzip -tq "$zip")
-        printf '%-14s %10.3f %10.3f %8.2f\n' "$method" "$mx" "$uz" "$(echo "$uz / $mx" | bc -l)"
         ;;
     esac
+    mx=''
+    uz=''
+    i=0
+    while [ "$i" -lt "$runs" ]; do
+        mx=$(lower "$mx" "$(once "$mxunzip" -t -q "$zip")")
+        [ -z "$with_unzip" ] || uz=$(lower "$uz" "$(once unzip -tq "$zip")")
+        i=$((i + 1))
+    done
+    if [ -n "$with_unzip" ]; then
+        printf '%-14s %10.3f %10.3f %8.2f\n' "$method" "$mx" "$uz" "$(echo "$uz / $mx" | bc -l)"
+    else
+        printf '%-14s %10.3f %10s %8s\n' "$method" "$mx" "-" "-"
+    fi
 done

@@ -22,6 +22,8 @@ int CreateFolder(const std::string& path);
 int RemoveFile(const std::string& path);
 
 std::string CurrentFolder();
+// The path made absolute against the current folder, "." and ".." applied.
+std::string FullPathName(const std::string& path);
 int SetCurrentFolder(const std::string& path);
 
 } // namespace mx::platform

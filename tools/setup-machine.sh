@@ -8,6 +8,7 @@ packages=(
   clang clang-format libclang-rt-14-dev     # format check and libFuzzer targets
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64
   wine64 xvfb xauth xdotool liblnk-utils    # running and driving the Windows builds
+  fonts-wine fonts-liberation imagemagick   # the window's fonts under Wine, and its screenshots
   unzip zip p7zip-full libarchive-tools python3  # independent extractors used as oracles
 )
 if [ "${1:-}" = "--bench" ]; then

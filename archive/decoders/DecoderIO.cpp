@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "archive/Crc32.h"
 #include "archive/ERaise.h"
@@ -13,7 +14,8 @@
 namespace mx::archive {
 
 DecoderIO::DecoderIO(TUnBase& component, platform::File& archive, platform::File& output)
-    : component_(component), archive_(archive), output_(output) {}
+    : component_(component), archive_(archive), output_(output), packedLeft_(component.PackedLeft),
+      archiveLeft_(component.ArchiveLeft), cancelRequested_(component.CancelRequested) {}
 
 TEntryRecord& DecoderIO::Entry() { return component_.CurrentEntry; }
 
@@ -21,6 +23,7 @@ bool DecoderIO::Encrypted() { return (component_.CurrentEntry.Flags & 1) != 0; }
 
 std::int32_t DecoderIO::ReadInByte() {
     if (InPos >= InCount) {
+        EndQuiet();
         std::int32_t want = std::clamp(component_.PackedLeft, 0, kBufferSize);
         std::size_t got = 0;
         if (want > 0 && archive_.Read(InBuf, static_cast<std::size_t>(want), got) != 0) got = 0;
@@ -36,7 +39,7 @@ std::int32_t DecoderIO::ReadInByte() {
     return InBuf[InPos++];
 }
 
-std::int32_t DecoderIO::NextInByte() {
+std::int32_t DecoderIO::NextInByteInFull() {
     TUnBase& c = component_;
     if (c.CancelRequested) c.PackedLeft = 0;
     std::int32_t r;
@@ -49,7 +52,26 @@ std::int32_t DecoderIO::NextInByte() {
         r = -1;
     }
     ReportProgress(c.CurrentEntry.PackedSize - c.PackedLeft, c.CurrentEntry.PackedSize, true, c.FileList.TotalPacked);
+    RenewQuiet();
     return r;
+}
+
+void DecoderIO::RenewQuiet() {
+    const TUnBase& c = component_;
+    quietEnd_ = 0;
+    if (c.CancelRequested) return;
+    std::int64_t quiet = std::min(InCount - InPos, c.PackedLeft);
+    if (quiet <= 0) return;
+    if (c.ProgressStep != 0) {
+        // The next report comes with the byte that leaves the watched count at a
+        // multiple of the step; every byte before it is quiet.
+        const std::int64_t step = std::abs(static_cast<std::int64_t>(c.ProgressStep));
+        const std::int64_t left = c.ProgressMode == byFile ? c.PackedLeft : c.ArchiveLeft;
+        std::int64_t toReport = (left % step + step) % step;
+        if (toReport == 0) toReport = step;
+        quiet = std::min(quiet, toReport - 1);
+    }
+    quietEnd_ = static_cast<std::int32_t>(InPos + quiet);
 }
 
 std::int32_t DecoderIO::ReadBits(int n) {
@@ -86,6 +108,7 @@ void DecoderIO::FlushOut() {
 }
 
 void DecoderIO::WriteBlock(const std::uint8_t* data, std::int32_t count) {
+    EndQuiet();
     std::int32_t written = count;
     if (!component_.WriteOutput(output_, data, written)) RaiseError(msgErrorWritingFile);
     UpdateCrc32Wide(CrcRegister, data, written);
@@ -100,6 +123,7 @@ void DecoderIO::ResetDict() {
 
 void DecoderIO::StartProgress(std::int32_t size, std::int32_t total) {
     TUnBase& c = component_;
+    EndQuiet();
     c.PackedLeft = size;
     // The product is taken in 64 bits: in 32 bits it wraps for runs above about
     // 85 MB and the reports would come at the wrong moments.
@@ -122,10 +146,14 @@ void DecoderIO::ReportProgress(std::int32_t done, std::int32_t size, bool steppe
 }
 
 void DecoderIO::CallProgressTarget(std::uint8_t percent) {
+    EndQuiet();
     if (Shared().ProgressTarget) Shared().ProgressTarget(percent);
 }
 
-void DecoderIO::RaiseError(std::int32_t messageId) { component_.RaiseError(component_.OutputName, "", "0", messageId); }
+void DecoderIO::RaiseError(std::int32_t messageId) {
+    EndQuiet();
+    component_.RaiseError(component_.OutputName, "", "0", messageId);
+}
 
 std::uint8_t PercentOf(std::int32_t part, std::int32_t whole) {
     if (whole < 1) return 0;

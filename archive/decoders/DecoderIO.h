@@ -50,8 +50,29 @@ public:
 
     // --- input ---
     std::int32_t ReadInByte();
-    std::int32_t NextInByte();
+    std::int32_t NextInByte() {
+        // Most bytes change nothing but the counts: no refill, no end, no report
+        // and no cancel are due. Those are handed out here; the first byte that
+        // may do more goes the full way.
+        if (InPos < quietEnd_ && !cancelRequested_) {
+            --packedLeft_;
+            --archiveLeft_;
+            return InBuf[InPos++];
+        }
+        return NextInByteInFull();
+    }
     std::int32_t ReadBits(int n);
+
+    // How many bytes from InBuf[InPos] on NextInByte would hand out before the
+    // next one that can refill, end the input, report or see a cancel: a
+    // decoder may look at them in place and take them with TakeQuiet.
+    std::int32_t QuietLeft() const { return cancelRequested_ ? 0 : quietEnd_ - InPos; }
+    // Takes n (up to QuietLeft) bytes exactly as n calls of NextInByte would.
+    void TakeQuiet(std::int32_t n) {
+        InPos = static_cast<std::uint16_t>(InPos + n);
+        packedLeft_ -= n;
+        archiveLeft_ -= n;
+    }
 
     // --- output ---
     void PutByte(std::uint8_t b) {
@@ -97,9 +118,23 @@ public:
     ZipKeys Keys;
 
 private:
+    std::int32_t NextInByteInFull();
+    // Works out quietEnd_ for the state as it now is.
+    void RenewQuiet();
+    // Called before anything that can run code of the owner's or move the input
+    // under our feet: the counts, the step or the cancel flag may change there.
+    void EndQuiet() { quietEnd_ = 0; }
+
     TUnBase& component_;
     platform::File& archive_;
     platform::File& output_;
+    // The component's counters and flag, reached without its class.
+    std::int32_t& packedLeft_;
+    std::int32_t& archiveLeft_;
+    const bool& cancelRequested_;
+    // InPos may move up to here without anything but counting; 0 when nothing
+    // is known. It stays right while InPos and both counts move together.
+    std::int32_t quietEnd_ = 0;
 };
 
 // Lends an entry the dictionary of the legacy decoders and takes it back on

@@ -26,7 +26,9 @@
 // The input ending is not an error of its own: the item that ran into the end
 // is dropped and the entry stops there, short, for the CRC verdict to report.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -83,6 +85,7 @@ struct SortEntry {
 // exactly as before. Codes longer than the table, a chunk's last bytes and the
 // end of the input go the step-by-step way.
 constexpr int kLookupBits = 10;
+constexpr int kMaxCodeBits = 16;
 constexpr std::uint32_t kLookupSize = 1u << kLookupBits;
 
 struct LookupEntry {
@@ -111,6 +114,41 @@ void BuildLookup(const ShannonFanoTree& tree, LookupEntry* table) {
         if (e.What == LookupEntry::kInner) e.Value = static_cast<std::uint16_t>(node);
         table[v] = e;
     }
+}
+
+// The next eight bytes of the input as one number, the first in the low bits.
+std::uint64_t PeekEightBytes(const std::uint8_t* p) {
+    std::uint64_t v = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&v, p, sizeof v);
+    } else {
+        for (int i = 7; i >= 0; --i)
+            v = v << 8 | p[i];
+    }
+    return v;
+}
+
+// Decodes a symbol from the low bits of window without taking anything. Returns
+// the bits it takes, or 0 when the step-by-step way has to decide (an empty
+// branch, which it reports at the right moment, or a path deeper than any code).
+int PeekSymbol(const ShannonFanoTree& tree, const LookupEntry* table, std::uint64_t window, std::int32_t& symbol) {
+    const LookupEntry e = table[window & (kLookupSize - 1)];
+    if (e.What == LookupEntry::kLeaf) {
+        symbol = e.Value;
+        return e.Length;
+    }
+    if (e.What == LookupEntry::kEmptyBranch) return 0;
+    std::int32_t node = e.Value;
+    int used = kLookupBits;
+    while (node > tree.Limit()) {
+        if (used == kMaxCodeBits) return 0;
+        const std::int32_t child = (window >> used & 1) ? tree.Node(node).Right : tree.Node(node).Left;
+        ++used;
+        if (child == kEmptyChild) return 0;
+        node = child;
+    }
+    symbol = node;
+    return used;
 }
 
 // Tracks whether any read ran past the end of the input; every field of an
@@ -265,9 +303,55 @@ void Explode(DecoderIO& io) {
     const auto dictMask = static_cast<std::uint16_t>(io.DictSize - 1);
     std::uint8_t* const dict = io.Dict.data();
     const std::int32_t unpackedSize = io.Entry().UnpackedSize;
+    const std::uint64_t lowMask = (1u << lowBits) - 1;
     ItemReader in(io);
     // Tested before each item: an entry of size 0 holds no item at all.
     while (io.TotalOut < unpackedSize) {
+        // An item takes at most 1 + 7 + 16 + 16 + 8 = 48 bits, so when the bits
+        // left of this byte and the next eight bytes can all be fetched quietly it
+        // is decoded from them in place and its bits taken at once afterwards.
+        // Anything unusual is left to the step-by-step way below, which starts
+        // the item afresh because nothing has been taken.
+        if (io.BitsLeft != 0 && !io.FirstRead && io.QuietLeft() >= 8) {
+            const int bitsLeft = io.BitsLeft;
+            const std::uint64_t inHand = io.CurByte & ((1u << bitsLeft) - 1);
+            const std::uint64_t window = inHand | PeekEightBytes(io.InBuf + io.InPos) << bitsLeft;
+            std::int32_t c = 0;
+            if (window & 1) {
+                int used = 9;
+                if (literals) {
+                    used = PeekSymbol(*literals, literalLookup, window >> 1, c);
+                    if (used != 0) ++used;
+                } else {
+                    c = static_cast<std::int32_t>(window >> 1 & 0xFF);
+                }
+                if (used != 0) {
+                    LegacyBitReader::AdvanceBits(io, used);
+                    PutWindowByte(io, dict, dictMask, static_cast<std::uint8_t>(c));
+                    continue;
+                }
+            } else {
+                const auto low = static_cast<std::int32_t>(window >> 1 & lowMask);
+                int used = 1 + lowBits;
+                std::int32_t high = 0;
+                std::int32_t length = 0;
+                const int highBits = PeekSymbol(distances, distanceLookup, window >> used, high);
+                used += highBits;
+                const int lengthBits = highBits != 0 ? PeekSymbol(lengths, lengthLookup, window >> used, length) : 0;
+                used += lengthBits;
+                if (lengthBits != 0) {
+                    if (length == 63) {
+                        length += static_cast<std::int32_t>(window >> used & 0xFF);
+                        used += 8;
+                    }
+                    LegacyBitReader::AdvanceBits(io, used);
+                    length += minMatch;
+                    const std::int32_t distance = ((high << lowBits) | low) & dictMask;
+                    CopyFromWindow(io, dict, dictMask, (io.DictPos - (distance + 1)) & dictMask, length);
+                    continue;
+                }
+            }
+        }
         std::int32_t flag = in.Bits(1);
         if (flag < 0) break;
         if (flag) {

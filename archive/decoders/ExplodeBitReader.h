@@ -4,6 +4,9 @@
 // next byte is fetched as soon as the current one is used up, and every fetch
 // goes through NextInByte with its counting and progress), but without a call
 // per field. The decoders spend most of their time here and in the output.
+// Where DecoderIO says the next bytes can be fetched quietly (nothing but the
+// counts would change), a field is read from them in place and the fetches it
+// implies are counted at once.
 #include <algorithm>
 #include <cstdint>
 
@@ -17,23 +20,49 @@ public:
 
     // n (1 to 16) bits, lowest first, or -1 when the input ends before them.
     std::int32_t Bits(int n) {
-        if (!io_.FirstRead && n < io_.BitsLeft) {
-            std::int32_t v = io_.CurByte & ((1 << n) - 1);
-            io_.CurByte = static_cast<std::uint8_t>(io_.CurByte >> n);
-            io_.BitsLeft = static_cast<std::uint8_t>(io_.BitsLeft - n);
-            return v;
+        if (!io_.FirstRead) {
+            const int left = io_.BitsLeft;
+            if (n < left) {
+                std::int32_t v = io_.CurByte & ((1 << n) - 1);
+                io_.CurByte = static_cast<std::uint8_t>(io_.CurByte >> n);
+                io_.BitsLeft = static_cast<std::uint8_t>(left - n);
+                return v;
+            }
+            // A field of up to 16 bits ends in one of the next two bytes; when
+            // both can be fetched quietly they are read in place.
+            if (left > 0 && io_.QuietLeft() >= 2) {
+                const std::uint8_t* next = io_.InBuf + io_.InPos;
+                const std::uint32_t window = static_cast<std::uint32_t>(io_.CurByte & ((1u << left) - 1)) |
+                                             static_cast<std::uint32_t>(next[0]) << left |
+                                             static_cast<std::uint32_t>(next[1]) << (left + 8);
+                Advance(n);
+                return static_cast<std::int32_t>(window & ((1u << n) - 1));
+            }
         }
         return Crossing(n);
     }
 
-    std::int32_t Bit() {
-        if (!io_.FirstRead && io_.BitsLeft > 1) {
-            std::int32_t v = io_.CurByte & 1;
-            io_.CurByte = static_cast<std::uint8_t>(io_.CurByte >> 1);
-            --io_.BitsLeft;
-            return v;
+    std::int32_t Bit() { return Bits(1); }
+
+    // Takes n bits that are already known to lie in the current byte and the
+    // quiet ones after it (n may be anything up to 8 times QuietLeft()), with
+    // every fetch they imply. BitsLeft must not be 0.
+    void Advance(int n) { AdvanceBits(io_, n); }
+
+    static void AdvanceBits(DecoderIO& io, int n) {
+        const int left = io.BitsLeft;
+        if (n < left) {
+            io.CurByte = static_cast<std::uint8_t>(io.CurByte >> n);
+            io.BitsLeft = static_cast<std::uint8_t>(left - n);
+            return;
         }
-        return Slow(1);
+        // The byte in hand is used up, so its successor is fetched at once, and so
+        // on: one fetch for it and one for every whole byte after it.
+        const int beyond = n - left;
+        io.TakeQuiet(1 + beyond / 8);
+        io.LastRead = io.InBuf[io.InPos - 1];
+        io.CurByte = static_cast<std::uint8_t>(io.LastRead >> (beyond % 8));
+        io.BitsLeft = static_cast<std::uint8_t>(8 - beyond % 8);
     }
 
 private:

@@ -102,6 +102,8 @@ int RemoveFile(const std::string& path) {
 
 std::string CurrentFolder() { return posix::CurrentWindowsFolder(); }
 
+std::string FullPathName(const std::string& path) { return posix::AbsoluteWindowsPath(path); }
+
 int SetCurrentFolder(const std::string& path) {
     std::string absolute = posix::AbsoluteWindowsPath(path);
     std::string host = ToHostPath(absolute);

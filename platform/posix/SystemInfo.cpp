@@ -6,14 +6,15 @@
 #include "platform/HostPaths.h"
 #include "platform/SystemErrors.h"
 #include "platform/posix/OemToAnsiTable.h"
+#include "platform/posix/StandinSettings.h"
 
 namespace mx::platform {
 
-// Linux has no Windows folder; the stand-in is where Wine keeps it.
-std::string WindowsFolder() { return "C:\\windows"; }
+// Linux has no Windows folder and no Windows version: both are stand-ins tests
+// can set (by default where Wine keeps the folder and what Wine reports).
+std::string WindowsFolder() { return posix::Settings().windowsFolder; }
 
-// Reported as the NT family, as Wine reports itself by default.
-OsVersion GetOsVersion() { return {2, 6, 1}; }
+OsVersion GetOsVersion() { return posix::Settings().osVersion; }
 
 std::string ConvertOemToAnsi(const std::string& text) {
     std::string out(text);

@@ -54,6 +54,14 @@ std::string CurrentFolder() {
     return std::string(buffer, n);
 }
 
+std::string FullPathName(const std::string& path) {
+    char buffer[MAX_PATH + 1];
+    char* filePart = nullptr;
+    DWORD n = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, &filePart);
+    if (n == 0 || n > sizeof buffer) return path;
+    return std::string(buffer, n);
+}
+
 int SetCurrentFolder(const std::string& path) {
     if (!SetCurrentDirectoryA(path.c_str())) return LastError();
     return 0;

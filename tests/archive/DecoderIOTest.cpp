@@ -75,6 +75,56 @@ TEST(DecoderIO, SteppedReportsFireEachTimeTheCountPassesAStep) {
     EXPECT_EQ(d.z.PackedLeft, 0);
 }
 
+TEST(DecoderIO, ReportsAndCancelsComeWithTheirByteAcrossChunks) {
+    // Steps of 4096 put reports exactly on the ends of the 32 KB chunks; the
+    // odd run total puts them anywhere else. Every byte must come back, be
+    // counted, report when its count reaches a step, and a cancel asked for in
+    // a report must stop the very next read.
+    struct Case {
+        TProgressMode mode;
+        std::int32_t size, total;
+        int cancelAtReport; // -1: never
+    };
+    for (Case k :
+         {Case{byFile, 409600, 409600, -1}, Case{byFile, 409600, 409600, 7}, Case{byArchive, 409600, 409600 + 777, -1},
+          Case{byArchive, 409600, 409600 + 777, 12}, Case{byArchive, 98304, 98304, 0}}) {
+        std::string packed(static_cast<std::size_t>(k.size), '\0');
+        for (std::size_t i = 0; i < packed.size(); ++i)
+            packed[i] = static_cast<char>(i * 7 % 251);
+        DirectIO d(packed, k.mode, 1);
+        d.z.FileList.TotalPacked = k.total;
+        d.z.ArchiveLeft = k.total;
+        d.io->StartProgress(k.size, k.total);
+        const std::int32_t step = d.z.ProgressStep;
+        std::vector<std::int32_t> reportedAt, expectedAt;
+        Shared().ProgressTarget = [&](std::uint8_t) {
+            reportedAt.push_back(d.z.PackedLeft);
+            if (static_cast<int>(reportedAt.size()) == k.cancelAtReport + 1) d.z.CancelRequested = true;
+        };
+        std::int32_t read = 0;
+        for (; read < k.size; ++read) {
+            std::int32_t b = d.io->NextInByte();
+            // The read that finds the input cancelled reports too, when its count
+            // sits on a step.
+            const std::int32_t watched = k.mode == byFile ? d.z.PackedLeft : d.z.ArchiveLeft;
+            if (watched % step == 0) expectedAt.push_back(d.z.PackedLeft);
+            if (b < 0) break;
+            ASSERT_EQ(b, static_cast<std::uint8_t>(packed[static_cast<std::size_t>(read)])) << read;
+            ASSERT_EQ(d.z.PackedLeft, k.size - read - 1);
+            ASSERT_EQ(d.z.ArchiveLeft, k.total - read - 1);
+        }
+        EXPECT_EQ(reportedAt, expectedAt) << k.size << " " << k.total;
+        if (k.cancelAtReport < 0) {
+            EXPECT_EQ(read, k.size);
+        } else {
+            ASSERT_GT(expectedAt.size(), static_cast<std::size_t>(k.cancelAtReport));
+            EXPECT_EQ(read, k.size - expectedAt[static_cast<std::size_t>(k.cancelAtReport)]);
+            EXPECT_EQ(d.z.PackedLeft, 0);
+            EXPECT_EQ(d.z.ArchiveLeft, k.total - read);
+        }
+    }
+}
+
 TEST(DecoderIO, AStepOfZeroBecomesTheWholeEntry) {
     DirectIO d(std::string(19, 'x'), byFile, 5);
     EXPECT_EQ(d.z.ProgressStep, 19);

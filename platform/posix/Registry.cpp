@@ -1,0 +1,100 @@
+// RegKey on Linux: a handle names a key of the in-memory registry by its root
+// and path, and every call finds the key again, so a handle outliving a reset
+// of the stand-ins reports the key as deleted instead of reaching freed memory.
+#include "platform/Registry.h"
+
+#include <map>
+#include <utility>
+
+#include "platform/Journal.h"
+#include "platform/SystemErrors.h"
+#include "platform/posix/RegistryStore.h"
+#include "platform/posix/StandinSettings.h"
+
+namespace mx::platform {
+
+namespace {
+
+constexpr int kErrorKeyDeleted = 1018;
+
+struct OpenKey {
+    RegRoot root;
+    std::string path; // as the caller spelt it; the journal shows it so
+};
+
+std::map<std::intptr_t, OpenKey>& OpenKeys() {
+    static std::map<std::intptr_t, OpenKey> keys;
+    return keys;
+}
+
+std::intptr_t AddHandle(RegRoot root, const std::string& path) {
+    static std::intptr_t last = 0;
+    OpenKeys().emplace(++last, OpenKey{root, path});
+    return last;
+}
+
+std::string KeyName(RegRoot root, const std::string& path) {
+    std::string name = posix::RegistryRootName(root);
+    if (!path.empty()) name += (path.front() == '\\' ? "" : "\\") + path;
+    return name;
+}
+
+} // namespace
+
+RegKey::~RegKey() { Close(); }
+
+RegKey::RegKey(RegKey&& other) noexcept : handle_(std::exchange(other.handle_, 0)) {}
+
+RegKey& RegKey::operator=(RegKey&& other) noexcept {
+    if (this != &other) {
+        Close();
+        handle_ = std::exchange(other.handle_, 0);
+    }
+    return *this;
+}
+
+int RegKey::Open(RegRoot root, const std::string& path) {
+    Close();
+    if (!posix::FindRegistryKey(root, path)) return kErrorFileNotFound;
+    handle_ = AddHandle(root, path);
+    return 0;
+}
+
+int RegKey::Create(RegRoot root, const std::string& path) {
+    Close();
+    int error = 0;
+    if (!posix::CreateRegistryKey(root, path, error)) return error;
+    handle_ = AddHandle(root, path);
+    JournalAppend("reg create " + KeyName(root, path));
+    return 0;
+}
+
+int RegKey::Query(const std::string& name, RegValueType& type, std::string& data) const {
+    auto open = OpenKeys().find(handle_);
+    if (open == OpenKeys().end()) return kErrorInvalidHandle;
+    posix::RegistryKey* key = posix::FindRegistryKey(open->second.root, open->second.path);
+    if (!key) return kErrorKeyDeleted;
+    auto value = key->values.find(posix::FoldCase(name));
+    if (value == key->values.end()) return kErrorFileNotFound;
+    type = value->second.type;
+    data = value->second.data;
+    return 0;
+}
+
+int RegKey::SetString(const std::string& name, const std::string& value) {
+    auto open = OpenKeys().find(handle_);
+    if (open == OpenKeys().end()) return kErrorInvalidHandle;
+    const auto& [root, path] = open->second;
+    posix::RegistryKey* key = posix::FindRegistryKey(root, path);
+    if (!key) return kErrorKeyDeleted;
+    if (posix::RegistryWritesDenied(root)) return kErrorAccessDenied;
+    posix::SetRegistryValueIn(*key, name, RegValueType::String, value);
+    JournalAppend("reg set " + KeyName(root, path) + " " + (name.empty() ? "@" : name) + "=" + value);
+    return 0;
+}
+
+void RegKey::Close() {
+    if (handle_ != 0) OpenKeys().erase(std::exchange(handle_, 0));
+}
+
+} // namespace mx::platform

@@ -1,0 +1,235 @@
+// The installation: folder, INI entry, libraries, the archive, the uninstaller
+// and the options page, and what each failure leaves behind.
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "platform/FileSystem.h"
+#include "platform/posix/Standins.h"
+#include "setup/FolderSplit.h"
+#include "setup/WizardFixture.h"
+
+namespace mx::test {
+namespace {
+
+using platform::RegRoot;
+constexpr const char* kUninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Merovex";
+
+TEST(FolderSplit, KeepsTheSeparatorWhereTheFolderNeedsIt) {
+    struct Row {
+        const char* folder;
+        const char* parent;
+        const char* last;
+    } rows[] = {
+        {"C:\\Program Files\\Merovex", "C:\\Program Files", "Merovex"},
+        {"C:\\Merovex", "C:\\", "Merovex"},
+        {"C:Merovex", "C:", "Merovex"},
+        {"\\Merovex", "\\", "Merovex"},
+        {"C:\\Apps\\\\Merovex", "C:\\Apps\\\\", "Merovex"},
+        {"C:\\Apps\\Merovex\\", "C:\\Apps", "Merovex"},
+        {"C:\\Apps\\Merovex\\\\", "C:\\Apps", "Merovex"},
+        {"C:\\", "C:\\", ""},
+        {"C:", "C:", ""},
+        {"\\", "\\", ""},
+        {"Merovex", "", "Merovex"},
+    };
+    for (const auto& row : rows) {
+        const auto split = setup::SplitInstallFolder(row.folder);
+        EXPECT_EQ(split.parent, row.parent) << row.folder;
+        EXPECT_EQ(split.lastName, row.last) << row.folder;
+    }
+}
+
+TEST_F(WizardTest, FirstInstallationOnTheNtFamily) {
+    Start();
+    std::vector<int> gauge;
+    backend->onPump = [&] { gauge.push_back(form->G->Progress()); };
+    InstallInto("C:\\Program Files\\Merovex");
+
+    const std::vector<std::string> expected{
+        "reg create HKCU\\Software\\Merovex",
+        "reg set HKCU\\Software\\Merovex Install_Path=C:\\Program Files\\Merovex",
+        "ini C:\\windows\\mx.ini [MainForm] Path=C:\\Program Files\\Merovex",
+    };
+    auto journal = Journal();
+    std::erase(journal, "pump");
+    ASSERT_GE(journal.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(journal.begin(), journal.begin() + 3), expected);
+    EXPECT_EQ(std::vector<std::string>(journal.end() - 3, journal.end()),
+              (std::vector<std::string>{"reg create HKLM\\" + std::string(kUninstallKey),
+                                        "reg set HKLM\\" + std::string(kUninstallKey) + " DisplayName=Merovex",
+                                        "reg set HKLM\\" + std::string(kUninstallKey) +
+                                            " Uninstallstring=C:\\windows\\mx_uninst.exe"}));
+
+    EXPECT_EQ(Read("C:\\windows\\System32\\Unrar.dll"), "unrar library");
+    EXPECT_FALSE(Exists("C:\\windows\\System32\\Secur32.dll"));
+    EXPECT_FALSE(Exists("C:\\windows\\System\\Unrar.dll"));
+    for (const auto& entry : DemoProduct()) {
+        if (entry.name == "uninst.exe") continue;
+        std::string path = "C:\\Program Files\\Merovex\\" + entry.name;
+        std::replace(path.begin(), path.end(), '/', '\\');
+        EXPECT_EQ(Read(path), entry.data) << path;
+    }
+    EXPECT_FALSE(Exists("C:\\Program Files\\Merovex\\uninst.exe"));
+    EXPECT_EQ(Read("C:\\windows\\mx_uninst.exe"), "MZ demo uninstaller");
+    EXPECT_EQ(platform::CurrentFolder(), "C:\\Program Files\\Merovex");
+
+    // Progress in steps of 5, a pump after each report.
+    ASSERT_FALSE(gauge.empty());
+    EXPECT_EQ(gauge.back(), 100);
+    for (std::size_t i = 1; i < gauge.size(); ++i)
+        EXPECT_EQ(gauge[i] % 5, 0);
+
+    EXPECT_EQ(form->WizardStage, 3);
+    EXPECT_FALSE(form->FolderFrame->Visible());
+    for (vcl::TControl* c :
+         std::initializer_list<vcl::TControl*>{form->G, form->RxSpeedButton4, form->VB1, form->VB2, form->Edit1,
+                                               form->Label7, form->Label1, form->Bevel1})
+        EXPECT_FALSE(c->Visible()) << c->Name();
+    struct Row {
+        vcl::TControl* control;
+        int left, top;
+    };
+    std::vector<Row> rows{{form->RxSpeedButton8, 148, 200}, {form->Label2, 33, 93}};
+    for (int k = 0; k < 5; ++k) {
+        rows.push_back({form->Check[k], 78, 114 + 15 * k});
+        rows.push_back({form->Cap[k], 97, 114 + 15 * k});
+    }
+    for (int k = 0; k < 4; ++k) {
+        rows.push_back({form->Ch[k], 78, 22 + 15 * k});
+        rows.push_back({form->Cp[k], 97, 22 + 15 * k});
+    }
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.control->Name());
+        EXPECT_EQ(row.control->Parent(), form->Panel2);
+        EXPECT_EQ(row.control->Left(), row.left);
+        EXPECT_EQ(row.control->Top(), row.top);
+        EXPECT_TRUE(row.control->Showing());
+    }
+}
+
+TEST_F(WizardTest, TheWindows95FamilyGetsAllThreeLibrariesInSystem) {
+    platform::posix::SetOsVersion({1, 4, 10});
+    Start();
+    InstallInto("C:\\Program Files\\Merovex");
+    EXPECT_EQ(form->WizardStage, 3);
+    EXPECT_EQ(Read("C:\\windows\\System\\Secur32.dll"), "secur32 library");
+    EXPECT_EQ(Read("C:\\windows\\System\\Svrapi.dll"), "svrapi library");
+    EXPECT_EQ(Read("C:\\windows\\System\\Unrar.dll"), "unrar library");
+    EXPECT_FALSE(Exists("C:\\windows\\System32\\Unrar.dll"));
+}
+
+TEST_F(WizardTest, AnExistingLibraryIsLeftAloneInAnyCase) {
+    Write("C:\\windows\\System32\\UNRAR.DLL", "older unrar");
+    Start();
+    InstallInto("C:\\Program Files\\Merovex");
+    EXPECT_EQ(Read("C:\\windows\\System32\\UNRAR.DLL"), "older unrar");
+}
+
+TEST_F(WizardTest, ReinstallingKeepsTheUsersSettings) {
+    const std::vector<std::pair<std::string, bool>> files{
+        {"hotdirs.ini", true},     {"MXEDIT.INI", true},   {"fc.ini", true},      {"tb.ini", true},
+        {"Config\\ARC.INI", true}, {"Menu\\mx.MNU", true}, {"readme.txt", false}, {"Help\\mx.hlp", false},
+    };
+    for (const auto& [name, kept] : files)
+        Write("C:\\Program Files\\Merovex\\" + name, "users own " + name);
+    Write("C:\\Program Files\\Merovex\\notes.txt", "not in the archive");
+    Start();
+    InstallInto("C:\\Program Files\\Merovex");
+    ASSERT_EQ(form->WizardStage, 3);
+    for (const auto& [name, kept] : files) {
+        const std::string content = Read("C:\\Program Files\\Merovex\\" + name);
+        EXPECT_EQ(content == "users own " + name, kept) << name;
+    }
+    EXPECT_EQ(Read("C:\\Program Files\\Merovex\\notes.txt"), "not in the archive");
+}
+
+TEST_F(WizardTest, FailuresStopWhereTheyHappen) {
+    struct Row {
+        const char* what;
+        std::function<void(WizardTest&)> arrange;
+        const char* folder;
+        const char* message;
+        bool iniWritten;
+        bool libraryWritten;
+    };
+    const std::vector<Row> rows{
+        {"parent missing", [](WizardTest&) {}, "C:\\Apps\\Tools\\Merovex", "Invalid filename.", false, false},
+        {"a file where the folder goes", [](WizardTest& t) { t.Write("C:\\Program Files\\Merovex", "a file"); },
+         "C:\\Program Files\\Merovex", "I/O error 183.", true, false},
+        {"no archive", [](WizardTest& t) { std::filesystem::remove(t.driveC + "/dist/data.res"); },
+         "C:\\Program Files\\Merovex", "Cannot open file C:\\Program Files\\Merovex\\uninst.exe.", true, true},
+        {"INI refused", [](WizardTest&) { platform::posix::FailProfileWrites(true); }, "C:\\Program Files\\Merovex",
+         "Unable to write to mx.ini.", false, false},
+        {"uninstall list refused",
+         [](WizardTest&) { platform::posix::DenyRegistryWrites(RegRoot::LocalMachine, true); },
+         "C:\\Program Files\\Merovex", "Failed to create key Merovex.", true, true},
+        {"library folder missing", [](WizardTest& t) { std::filesystem::remove_all(t.driveC + "/windows/System32"); },
+         "C:\\Program Files\\Merovex", "Cannot create file C:\\windows\\System32\\Unrar.dll.", true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.arrange(*this);
+        Restart();
+        InstallInto(row.folder);
+        auto journal = Journal();
+        EXPECT_EQ(journal.back(), std::string("message box Merovex Setup: ") + row.message);
+        const bool ini =
+            std::find(journal.begin(), journal.end(),
+                      std::string("ini C:\\windows\\mx.ini [MainForm] Path=") + row.folder) != journal.end();
+        EXPECT_EQ(ini, row.iniWritten);
+        EXPECT_EQ(Exists("C:\\windows\\System32\\Unrar.dll"), row.libraryWritten);
+        EXPECT_EQ(form->WizardStage, 2);
+        EXPECT_TRUE(form->FolderFrame->Visible()) << "Install ends before it hides the frame";
+        EXPECT_TRUE(form->G->Showing());
+        form.reset();
+        platform::posix::FailProfileWrites(false);
+        platform::posix::DenyRegistryWrites(RegRoot::LocalMachine, false);
+        std::filesystem::remove_all(driveC + "/Program Files/Merovex");
+        std::filesystem::remove(driveC + "/windows/System32/Unrar.dll");
+        std::filesystem::create_directories(driveC + "/windows/System32");
+        WriteArchive(DemoProduct());
+    }
+}
+
+TEST_F(WizardTest, ATrailingBackslashOrADriveRootInstalls) {
+    for (const char* folder : {"C:\\Program Files\\Merovex\\", "C:\\"}) {
+        SCOPED_TRACE(folder);
+        Restart();
+        InstallInto(folder);
+        EXPECT_EQ(form->WizardStage, 3);
+        std::string base = folder;
+        EXPECT_TRUE(Exists(base + "mx.exe"));
+        EXPECT_FALSE(Exists(base + "uninst.exe"));
+        EXPECT_EQ(RegistryText(RegRoot::CurrentUser, "Software\\Merovex", "Install_Path"), folder);
+        form.reset();
+    }
+}
+
+TEST_F(WizardTest, InstallDoesNotStartAgainWhileItRuns) {
+    Start();
+    int enters = 0;
+    backend->onPump = [&] {
+        if (enters++ < 3) Key(vcl::vkReturn);
+    };
+    InstallInto("C:\\Program Files\\Merovex");
+    EXPECT_GT(enters, 0);
+    EXPECT_EQ(form->WizardStage, 3);
+    auto journal = Journal();
+    EXPECT_EQ(std::count_if(journal.begin(), journal.end(),
+                            [](const std::string& l) { return l.rfind("reg set HKCU", 0) == 0; }),
+              1);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "message box"), 0);
+}
+
+TEST_F(WizardTest, ClosingWhileUnpackingLetsTheInstallationFinish) {
+    Start();
+    backend->onPump = [&] { Key(vcl::vkEscape); };
+    InstallInto("C:\\Program Files\\Merovex");
+    EXPECT_TRUE(form->Closed());
+    EXPECT_EQ(form->WizardStage, 3);
+    EXPECT_TRUE(Exists("C:\\windows\\mx_uninst.exe"));
+}
+
+} // namespace
+} // namespace mx::test

@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""Checks of what the wizard left behind, for run-wizard-tests.sh.
+
+Each command prints nothing and exits 0 when the check holds; otherwise it
+prints why on one line and exits 1.
+
+  unpacked DATA_RES INSTALL_DIR UNINSTALLER  every entry byte-exact with its
+                                             date (wine runs with TZ=UTC);
+                                             uninst.exe moved to UNINSTALLER
+  progress LOG                               gauge values: multiples of 5,
+                                             never falling, ending at 100
+  ini FILE SECTION KEY VALUE                 FILE has KEY=VALUE in [SECTION]
+  screenshot BMP WIDTH HEIGHT                a 24-bit picture of that size
+                                             that is not blank
+"""
+import calendar
+import os
+import struct
+import sys
+import zipfile
+
+
+def unpacked(data_res, install_dir, uninstaller):
+    moved = "uninst.exe"
+    with zipfile.ZipFile(data_res) as archive:
+        entries = [e for e in archive.infolist() if not e.is_dir()]
+        if not entries:
+            return "data.res has no files"
+        for entry in entries:
+            expected = archive.read(entry)
+            local = os.path.join(install_dir, *entry.filename.split("/"))
+            if entry.filename.lower() == moved:
+                if os.path.exists(local):
+                    return f"{moved} left in the install folder"
+                local = uninstaller
+            if not os.path.isfile(local):
+                return f"{entry.filename} missing"
+            with open(local, "rb") as f:
+                if f.read() != expected:
+                    return f"{entry.filename} differs from the archive"
+            if entry.filename.lower() == moved:
+                continue  # a copy: it carries the day it was made
+            want = calendar.timegm(entry.date_time + (0, 0, -1))
+            got = int(os.stat(local).st_mtime)
+            if abs(got - want) > 1:
+                return f"{entry.filename} dated {got}, archive says {want} {entry.date_time}"
+    return None
+
+
+def progress(log):
+    values = []
+    with open(log, encoding="latin-1") as f:
+        for line in f:
+            if line.startswith("progress "):
+                values.append(int(line.split()[1]))
+    if not values:
+        return "no progress logged"
+    shown = " ".join(map(str, values))
+    if any(v % 5 for v in values):
+        return f"a value is no multiple of 5: {shown}"
+    if any(b < a for a, b in zip(values, values[1:])):
+        return f"values fall: {shown}"
+    if values[-1] != 100:
+        return f"last value is not 100: {shown}"
+    return None
+
+
+def ini(path, section, key, value):
+    if not os.path.isfile(path):
+        return f"{path} missing"
+    current = None
+    with open(path, encoding="latin-1") as f:
+        for raw in f:
+            line = raw.strip()
+            if line.startswith("[") and line.endswith("]"):
+                current = line[1:-1]
+            elif current is not None and current.lower() == section.lower() and "=" in line:
+                name, _, got = line.partition("=")
+                if name.strip().lower() == key.lower():
+                    return None if got == value else f"[{section}] {key}={got}, expected {value}"
+    return f"no [{section}] {key}"
+
+
+def screenshot(path, width, height):
+    if not os.path.isfile(path):
+        return f"{path} missing"
+    with open(path, "rb") as f:
+        data = f.read()
+    if len(data) < 54 or data[:2] != b"BM":
+        return "not a BMP file"
+    offset = struct.unpack_from("<I", data, 10)[0]
+    w, h, _, bits = struct.unpack_from("<iiHH", data, 18)
+    if (w, abs(h), bits) != (int(width), int(height), 24):
+        return f"{w}x{abs(h)}x{bits}, expected {width}x{height}x24"
+    stride = (w * 3 + 3) & ~3
+    pixels = data[offset:offset + stride * abs(h)]
+    colours = {pixels[i:i + 3] for i in range(0, len(pixels) - 2, 3 * 7)}
+    if len(colours) < 8:
+        return f"looks blank ({len(colours)} colours)"
+    return None
+
+
+def main(argv):
+    commands = {"unpacked": unpacked, "progress": progress, "ini": ini, "screenshot": screenshot}
+    if len(argv) < 2 or argv[1] not in commands:
+        print(__doc__)
+        return 2
+    try:
+        why = commands[argv[1]](*argv[2:])
+    except Exception as error:  # a check that cannot run fails, with the reason
+        why = f"{type(error).__name__}: {error}"
+    if why:
+        print(why)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
