@@ -61,23 +61,19 @@ const char* KindName(vcl::TControlKind kind) {
 
 // A message box of this program on show: a dialog of our thread captioned with
 // the application's title.
+BOOL CALLBACK MatchBox(HWND window, LPARAM data) {
+    auto* found = reinterpret_cast<HWND*>(data);
+    if (IsWindowVisible(window) && ClassOf(window) == "#32770" && WindowText(window) == vcl::Application().Title) {
+        *found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 HWND FindBox() {
-    struct TSearch {
-        HWND found = nullptr;
-    } search;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<TSearch*>(data);
-            if (IsWindowVisible(window) && ClassOf(window) == "#32770" &&
-                WindowText(window) == vcl::Application().Title) {
-                s->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), MatchBox, reinterpret_cast<LPARAM>(&found));
+    return found;
 }
 
 // The box's message: the text of its static children (the icon has none).
