@@ -76,21 +76,20 @@ HWND FindBox() {
     return found;
 }
 
+BOOL CALLBACK CollectStaticText(HWND child, LPARAM data) {
+    auto& out = *reinterpret_cast<std::string*>(data);
+    if (ClassOf(child) != "Static") return TRUE;
+    const std::string part = WindowText(child);
+    if (part.empty()) return TRUE;
+    if (!out.empty()) out += " | ";
+    out += part;
+    return TRUE;
+}
+
 // The box's message: the text of its static children (the icon has none).
 std::string BoxText(HWND box) {
     std::string text;
-    EnumChildWindows(
-        box,
-        [](HWND child, LPARAM data) -> BOOL {
-            auto& out = *reinterpret_cast<std::string*>(data);
-            if (ClassOf(child) != "Static") return TRUE;
-            const std::string part = WindowText(child);
-            if (part.empty()) return TRUE;
-            if (!out.empty()) out += " | ";
-            out += part;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&text));
+    EnumChildWindows(box, CollectStaticText, reinterpret_cast<LPARAM>(&text));
     return OneLine(text);
 }
 
