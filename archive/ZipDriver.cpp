@@ -161,6 +161,7 @@ bool ZipRun::ExtractEntry(std::size_t index) {
     }
 
     bool decoded = false;
+    bool closeFailed = false;
     bool endRun = false;
     try {
         z.ScanPos = Clamp32(static_cast<std::int64_t>(z.ScanPos) + local.ExtraLength());
@@ -181,7 +182,12 @@ bool ZipRun::ExtractEntry(std::size_t index) {
                         failure = std::current_exception();
                     }
                     if (Shared().SetDateCopy == sdOrigDate) output_.SetDosDateTime(dosDateTime);
-                    CheckIo(output_.Close());
+                    // A file whose closing failed may not hold what was written to it,
+                    // so its verdict cannot be a pass whatever the CRC says.
+                    if (int error = output_.Close()) {
+                        closeFailed = true;
+                        CheckIo(error);
+                    }
                     platform::SetAttributes(z.OutputName, z.CurrentEntry.ExternalAttr);
                     if (failure) std::rethrow_exception(failure);
                 }
@@ -194,10 +200,10 @@ bool ZipRun::ExtractEntry(std::size_t index) {
             endRun = true;
         }
     } catch (...) {
-        EndStep(decoded, expectedCrc);
+        EndStep(decoded && !closeFailed, expectedCrc);
         throw;
     }
-    EndStep(decoded, expectedCrc);
+    EndStep(decoded && !closeFailed, expectedCrc);
     return !endRun;
 }
 

@@ -33,4 +33,12 @@ int TakeFault(FaultOp op) {
     return plan.errorCode;
 }
 
+namespace {
+int openFiles = 0;
+}
+
+int OpenFileCount() { return openFiles; }
+void CountFileOpened() { ++openFiles; }
+void CountFileClosed() { --openFiles; }
+
 } // namespace mx::platform

@@ -4,7 +4,8 @@
 // or a locked file does to a run. Nothing is planned unless a test plans it.
 namespace mx::platform {
 
-enum class FaultOp { Create, Read, Write, Close, CreateFolder, SetAttributes, kCount };
+// RegistryWrite counts key creations and value writes.
+enum class FaultOp { Create, Read, Write, Close, CreateFolder, SetAttributes, RegistryWrite, kCount };
 
 // The nth call of op from now on (1 is the next one) fails with errorCode, and
 // so do the times - 1 calls after it.
@@ -12,5 +13,11 @@ void PlanFault(FaultOp op, int nth, int errorCode, int times = 1);
 void ClearFaults();
 // Called by the back ends: the planned error code for this call, or 0.
 int TakeFault(FaultOp op);
+
+// Files open through platform::File right now, so that a test can show that a
+// failure left nothing open. The back ends count every open and close.
+int OpenFileCount();
+void CountFileOpened();
+void CountFileClosed();
 
 } // namespace mx::platform

@@ -114,6 +114,7 @@ void TFormInstall::SetUpComponent() {
         UZipFileExists(s, fn, date, accept);
     };
     UZip.OnProgress = [this](archive::TZipCommon* s, std::uint8_t progress) { UZipProgress(s, progress); };
+    UZip.OnEnd = [this](archive::TZipCommon* s, const std::string& fn, bool crcPass) { UZipEnd(s, fn, crcPass); };
     UZip.ProcessMessages = [] { vcl::Application().ProcessMessages(); };
     UZip.AskRetry = [](const std::string& text) {
         return vcl::Backend().AskRetryCancel(vcl::Application().Title, text);

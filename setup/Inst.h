@@ -68,6 +68,9 @@ public:
     void UZipFileExists(archive::TZipCommon* Sender, const std::string& FN, archive::TDateTime FileDate, bool& Accept);
     void UZipBegin(archive::TZipCommon* Sender, const std::string& FN, std::int32_t RecNum, bool& Extract);
     void UZipProgress(archive::TZipCommon* Sender, std::uint8_t Progress);
+    // Notes the first entry of the run that did not come out whole (a full disk,
+    // a damaged archive), so the installation does not end as a success.
+    void UZipEnd(archive::TZipCommon* Sender, const std::string& FN, bool CRC_PASS);
     bool Installing() const { return installing_; }
 
     // --- options and finished pages ---
@@ -88,6 +91,8 @@ private:
     std::string SystemFolderName();
 
     bool installing_ = false;
+    // The output name of the first entry of the current run that failed.
+    std::string failedEntry_;
 };
 
 } // namespace mx::setup

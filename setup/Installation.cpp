@@ -78,7 +78,13 @@ void TFormInstall::CopyActivate() {
 
     UZip.SetArchiveFile(SourceFolder + "data.res");
     UZip.SetExtractDir(InstallFolder());
+    failedEntry_.clear();
     UZip.ExtractFiles();
+    // The component reports a failed entry only through its events; going on
+    // would move the uninstaller and register a product with a file missing or
+    // cut short (a full disk). Settings kept from an earlier installation were
+    // never opened, so they are whole whatever failed.
+    if (!failedEntry_.empty()) throw Exception("Cannot extract file " + failedEntry_);
 
     std::string folder = InstallFolder();
     if (folder.empty() || folder.back() != '\\') folder += '\\';
@@ -139,6 +145,10 @@ void TFormInstall::UZipFileExists(archive::TZipCommon*, const std::string& FN, a
 }
 
 void TFormInstall::UZipBegin(archive::TZipCommon*, const std::string&, std::int32_t, bool&) {}
+
+void TFormInstall::UZipEnd(archive::TZipCommon*, const std::string& FN, bool CRC_PASS) {
+    if (!CRC_PASS && failedEntry_.empty()) failedEntry_ = FN;
+}
 
 void TFormInstall::UZipProgress(archive::TZipCommon*, std::uint8_t Progress) { G->SetProgress(Progress); }
 

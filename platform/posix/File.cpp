@@ -57,6 +57,7 @@ int File::OpenRead(const std::string& path) {
         return kErrorAccessDenied;
     }
     handle_ = fd;
+    CountFileOpened();
     position_ = 0;
     aheadSize_ = 0;
     return 0;
@@ -71,6 +72,7 @@ int File::Create(const std::string& path) {
     if (fd < 0) return posix::WindowsErrorFromErrno(errno, host);
     posix::NoteEntryAdded(host);
     handle_ = fd;
+    CountFileOpened();
     position_ = 0;
     aheadSize_ = 0;
     return 0;
@@ -202,6 +204,7 @@ int File::SetDosDateTime(std::uint32_t dosDateTime) {
 int File::Close() {
     if (!IsOpen()) return 0;
     int fd = static_cast<int>(std::exchange(handle_, kClosed));
+    CountFileClosed();
     int fault = TakeFault(FaultOp::Close);
     if (close(fd) != 0) return ErrorFromErrno();
     if (fault) return fault;

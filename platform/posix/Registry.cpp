@@ -6,6 +6,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/Faults.h"
 #include "platform/Journal.h"
 #include "platform/SystemErrors.h"
 #include "platform/posix/RegistryStore.h"
@@ -41,18 +42,6 @@ std::string KeyName(RegRoot root, const std::string& path) {
 
 } // namespace
 
-RegKey::~RegKey() { Close(); }
-
-RegKey::RegKey(RegKey&& other) noexcept : handle_(std::exchange(other.handle_, 0)) {}
-
-RegKey& RegKey::operator=(RegKey&& other) noexcept {
-    if (this != &other) {
-        Close();
-        handle_ = std::exchange(other.handle_, 0);
-    }
-    return *this;
-}
-
 int RegKey::Open(RegRoot root, const std::string& path) {
     Close();
     if (!posix::FindRegistryKey(root, path)) return kErrorFileNotFound;
@@ -62,6 +51,7 @@ int RegKey::Open(RegRoot root, const std::string& path) {
 
 int RegKey::Create(RegRoot root, const std::string& path) {
     Close();
+    if (int fault = TakeFault(FaultOp::RegistryWrite)) return fault;
     int error = 0;
     if (!posix::CreateRegistryKey(root, path, error)) return error;
     handle_ = AddHandle(root, path);
@@ -88,6 +78,7 @@ int RegKey::SetString(const std::string& name, const std::string& value) {
     posix::RegistryKey* key = posix::FindRegistryKey(root, path);
     if (!key) return kErrorKeyDeleted;
     if (posix::RegistryWritesDenied(root)) return kErrorAccessDenied;
+    if (int fault = TakeFault(FaultOp::RegistryWrite)) return fault;
     posix::SetRegistryValueIn(*key, name, RegValueType::String, value);
     JournalAppend("reg set " + KeyName(root, path) + " " + (name.empty() ? "@" : name) + "=" + value);
     return 0;

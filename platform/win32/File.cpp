@@ -31,6 +31,7 @@ int File::OpenRead(const std::string& path) {
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return LastError();
     handle_ = reinterpret_cast<std::intptr_t>(h);
+    CountFileOpened();
     return 0;
 }
 
@@ -41,6 +42,7 @@ int File::Create(const std::string& path) {
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return LastError();
     handle_ = reinterpret_cast<std::intptr_t>(h);
+    CountFileOpened();
     return 0;
 }
 
@@ -103,6 +105,7 @@ int File::SetDosDateTime(std::uint32_t dosDateTime) {
 int File::Close() {
     if (!IsOpen()) return 0;
     HANDLE h = AsHandle(std::exchange(handle_, kClosed));
+    CountFileClosed();
     int fault = TakeFault(FaultOp::Close);
     if (!CloseHandle(h)) return LastError();
     if (fault) return fault;

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "platform/Faults.h"
+
 namespace mx::platform {
 
 namespace {
@@ -25,18 +27,6 @@ RegValueType TypeOf(DWORD type) {
 
 } // namespace
 
-RegKey::~RegKey() { Close(); }
-
-RegKey::RegKey(RegKey&& other) noexcept : handle_(std::exchange(other.handle_, 0)) {}
-
-RegKey& RegKey::operator=(RegKey&& other) noexcept {
-    if (this != &other) {
-        Close();
-        handle_ = std::exchange(other.handle_, 0);
-    }
-    return *this;
-}
-
 // With an empty path the system hands out a handle of the root itself, so a
 // root key is closed like any other.
 int RegKey::Open(RegRoot root, const std::string& path) {
@@ -51,6 +41,7 @@ int RegKey::Open(RegRoot root, const std::string& path) {
 int RegKey::Create(RegRoot root, const std::string& path) {
     if (path.empty()) return Open(root, path);
     Close();
+    if (int fault = TakeFault(FaultOp::RegistryWrite)) return fault;
     HKEY key = nullptr;
     LONG error = RegCreateKeyExA(RootKey(root), path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                                  nullptr, &key, nullptr);
@@ -82,6 +73,7 @@ int RegKey::Query(const std::string& name, RegValueType& type, std::string& data
 
 int RegKey::SetString(const std::string& name, const std::string& value) {
     if (!IsOpen()) return ERROR_INVALID_HANDLE;
+    if (int fault = TakeFault(FaultOp::RegistryWrite)) return fault;
     return static_cast<int>(RegSetValueExA(AsKey(handle_), name.c_str(), 0, REG_SZ,
                                            reinterpret_cast<const BYTE*>(value.c_str()),
                                            static_cast<DWORD>(value.size() + 1)));

@@ -2,7 +2,11 @@
 // through the platform's fault seam, the same on every system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "archive/UnZIP.h"
+#include "platform/Exception.h"
 #include "platform/Faults.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
@@ -60,9 +64,10 @@ TEST(Faults, AFailedWriteOrCloseAbandonsOnlyThatEntry) {
         {FaultOp::Write,
          1,
          {"activate", "begin a.txt 1", "end a.txt fail", "begin b.txt 2", "end b.txt pass", "deactivate"}},
+        // A file that could not be closed may not hold what was written: no pass.
         {FaultOp::Close,
          1,
-         {"activate", "begin a.txt 1", "end a.txt pass", "begin b.txt 2", "end b.txt pass", "deactivate"}},
+         {"activate", "begin a.txt 1", "end a.txt fail", "begin b.txt 2", "end b.txt pass", "deactivate"}},
     };
     for (const Case& c : cases) {
         ClearedFaults cleared;
@@ -80,6 +85,7 @@ TEST(Faults, AFailedWriteOrCloseAbandonsOnlyThatEntry) {
         z.ExtractFiles();
         EXPECT_EQ(owner.journal, c.journal);
         EXPECT_EQ(dir.ReadFile("out\\b.txt"), "b");
+        EXPECT_EQ(OpenFileCount(), 0);
         // Nothing is left open: the archive and the partial file can be removed.
         EXPECT_EQ(RemoveFile(dir / "out\\a.txt"), 0);
         EXPECT_EQ(RemoveFile(dir / "a.zip"), 0);
@@ -103,4 +109,65 @@ TEST(Faults, AReadFailureInTheDirectoryEndsTheRunThroughItsClosingSteps) {
     owner.journal.clear();
     z.ExtractFiles();
     EXPECT_EQ(owner.journal.size(), 6u) << "the next run works";
+}
+
+// Every call of every kind fails once in turn, wherever it falls in the run:
+// the run ends through its closing steps or goes on with the next entry, nothing
+// stays open, an entry reported as a pass is whole, and the next run works.
+TEST(Faults, AFailureAtAnyCallIsNeverAPassAndLeavesNothingOpen) {
+    ClearedFaults cleared;
+    TempFolder dir;
+    const std::vector<std::pair<std::string, std::string>> files{
+        {"a.txt", std::string(70000, 'a')}, {"sub\\b.txt", "b"}, {"c.txt", std::string(9000, 'c')}};
+    std::vector<mx::test::ZipEntrySpec> entries;
+    for (const auto& [name, data] : files) {
+        std::string stored = name;
+        std::replace(stored.begin(), stored.end(), '\\', '/');
+        entries.push_back({.name = stored, .data = data});
+    }
+    dir.WriteFile("a.zip", BuildZip(entries).bytes);
+
+    auto run = [&](RecordingOwner& owner) {
+        std::filesystem::remove_all(std::filesystem::path(dir.HostPath()) / "out");
+        TUnZIP z;
+        try {
+            z.SetArchiveFile(dir / "a.zip");
+        } catch (const mx::Exception&) {
+            // Recognition lets a failed read or close of the archive leave the
+            // assignment as the error it is; the run then finds no archive.
+        }
+        z.SetExtractDir(dir / "out");
+        z.SetFileSpec(TStringList{"*.*"});
+        owner.Attach(z, dir / "out\\");
+        z.ExtractFiles();
+    };
+    const FaultOp ops[] = {FaultOp::Create, FaultOp::Read,         FaultOp::Write,
+                           FaultOp::Close,  FaultOp::CreateFolder, FaultOp::SetAttributes};
+    for (FaultOp op : ops) {
+        for (int nth = 1;; ++nth) {
+            SCOPED_TRACE("operation " + std::to_string(static_cast<int>(op)) + ", call " + std::to_string(nth));
+            RecordingOwner owner;
+            PlanFault(op, nth, kErrorDiskFull);
+            run(owner);
+            const bool reached = TakeFault(op) == 0;
+            ClearFaults();
+            EXPECT_EQ(OpenFileCount(), 0);
+            if (!owner.journal.empty() && owner.journal.front() == "activate") {
+                EXPECT_EQ(owner.journal.back(), "deactivate");
+            }
+            for (const auto& [name, data] : files) {
+                const auto& j = owner.journal;
+                if (std::find(j.begin(), j.end(), "end " + name + " pass") != j.end()) {
+                    EXPECT_EQ(dir.ReadFile("out\\" + name), data) << name;
+                }
+            }
+            if (!reached) break; // the run made fewer calls than nth: every call has failed once
+            ASSERT_LT(nth, 200);
+        }
+    }
+    RecordingOwner owner;
+    run(owner);
+    EXPECT_EQ(std::count_if(owner.journal.begin(), owner.journal.end(),
+                            [](const std::string& line) { return line.ends_with(" pass"); }),
+              3);
 }
