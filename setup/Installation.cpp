@@ -95,12 +95,17 @@ void TFormInstall::CopyActivate() {
     platform::RemoveFile(folder + "uninst.exe");
 
     {
+        // A key that cannot be opened leaves the registry object on the root: the
+        // entry would land in HKEY_LOCAL_MACHINE itself and the installation
+        // would look registered. Where the system allowed that, stop instead.
         vcl::TRegistry registry(platform::RegRoot::LocalMachine);
         registry.OpenKey("\\", false);
-        registry.OpenKey("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", false);
+        if (!registry.OpenKey("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", false))
+            throw vcl::ERegistryException("Failed to create key Merovex");
         registry.CreateKey("Merovex");
         registry.OpenKey("\\", false);
-        registry.OpenKey("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Merovex", false);
+        if (!registry.OpenKey("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Merovex", false))
+            throw vcl::ERegistryException("Failed to set data for 'DisplayName'");
         registry.WriteString("DisplayName", "Merovex");
         registry.WriteString("Uninstallstring", target);
     }

@@ -54,6 +54,12 @@ bool GetRegistryValue(RegRoot root, const std::string& keyPath, const std::strin
 
 bool RegistryKeyExists(RegRoot root, const std::string& keyPath) { return FindRegistryKey(root, keyPath) != nullptr; }
 
+void RemoveRegistryKey(RegRoot root, const std::string& keyPath) {
+    const auto cut = keyPath.find_last_of('\\');
+    RegistryKey* parent = FindRegistryKey(root, cut == std::string::npos ? "" : keyPath.substr(0, cut));
+    if (parent) parent->subkeys.erase(FoldCase(cut == std::string::npos ? keyPath : keyPath.substr(cut + 1)));
+}
+
 void DenyRegistryWrites(RegRoot root, bool deny) { DenyRegistryWritesUnder(root, deny); }
 
 void SetModuleResource(const std::string& name, const std::string& bytes) {

@@ -25,6 +25,8 @@ void SetRegistryValue(RegRoot root, const std::string& keyPath, const std::strin
 // Reads back a text value; false when the key or value is missing.
 bool GetRegistryValue(RegRoot root, const std::string& keyPath, const std::string& name, std::string& data);
 bool RegistryKeyExists(RegRoot root, const std::string& keyPath);
+// Removes a seeded key with everything below it, as if the machine never had it.
+void RemoveRegistryKey(RegRoot root, const std::string& keyPath);
 // Creating a missing key or setting a value below the root fails with "access
 // denied"; existing keys still open.
 void DenyRegistryWrites(RegRoot root, bool deny);

@@ -192,6 +192,22 @@ TEST_F(WizardTest, FailuresStopWhereTheyHappen) {
     }
 }
 
+TEST_F(WizardTest, TheUninstallEntryGoesIntoItsOwnKeyOrNowhere) {
+    platform::posix::RemoveRegistryKey(RegRoot::LocalMachine,
+                                       "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall");
+    Start();
+    InstallInto("C:\\Program Files\\Merovex");
+    const auto journal = Journal();
+    EXPECT_EQ(journal.back(), "message box Merovex Setup: Failed to create key Merovex.");
+    EXPECT_EQ(std::count_if(journal.begin(), journal.end(),
+                            [](const std::string& line) {
+                                return line.rfind("reg set HKLM", 0) == 0 || line.rfind("reg create HKLM", 0) == 0;
+                            }),
+              0);
+    EXPECT_FALSE(platform::posix::RegistryKeyExists(RegRoot::LocalMachine, "Merovex"));
+    EXPECT_EQ(form->WizardStage, 2);
+}
+
 TEST_F(WizardTest, ATrailingBackslashOrADriveRootInstalls) {
     for (const char* folder : {"C:\\Program Files\\Merovex\\", "C:\\"}) {
         SCOPED_TRACE(folder);
