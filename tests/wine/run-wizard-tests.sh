@@ -6,7 +6,10 @@
 #
 # Most scenarios run mx_setup_driven.exe, which plays a script from scripts/ and
 # logs what it sees; one drives the real mx_setup.exe from outside with xdotool.
-# Every scenario gets its own copy of one freshly made Wine prefix. Prints
+# Every scenario gets its own copy of one freshly made Wine prefix. The
+# read-only folder case runs as an ordinary user (created as MX_E2E_USER,
+# default mx-e2e, when the suite runs as root), because Wine lets root write
+# where Windows would refuse. Prints
 # "PASS name" or "FAIL name: why" per check and a last line
 # "wizard e2e: N passed, M failed"; exits 0 only when nothing failed.
 # Logs: BUILD_DIR/wizard-e2e/, screenshots: BUILD_DIR/wizard-screens/.
@@ -45,18 +48,26 @@ for need in "$WINE64" "$WINESERVER" /usr/bin/Xvfb "$driven" "$dist/mx_setup.exe"
   [ -e "$need" ] || { fail setup "$need is missing"; finish; }
 done
 
-work=$(mktemp -d /tmp/mx-wizard-e2e.XXXXXX)
+work=$(mktemp -d /tmp/mx-wizard-e2e.XXXXXX) || { fail setup "no temporary folder"; finish; }
 rm -rf "$logs" "$screens"
 mkdir -p "$logs" "$screens"
 xvfb_pid=
 prefixes=()
+user_prefixes=()
+server_dirs=()
+e2e_user=${MX_E2E_USER:-mx-e2e}
 
 cleanup() {
-  local prefix
+  local prefix folder
   for prefix in "${prefixes[@]}"; do
     WINEPREFIX=$prefix timeout 10 "$WINESERVER" -k >/dev/null 2>&1
     WINEPREFIX=$prefix timeout 10 "$WINESERVER" -w >/dev/null 2>&1
   done
+  for prefix in "${user_prefixes[@]}"; do
+    timeout 10 runuser -u "$e2e_user" -- env WINEPREFIX="$prefix" "$WINESERVER" -k >/dev/null 2>&1
+    timeout 10 runuser -u "$e2e_user" -- env WINEPREFIX="$prefix" "$WINESERVER" -w >/dev/null 2>&1
+  done
+  for folder in "${server_dirs[@]}"; do rm -rf "$folder"; done
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -85,15 +96,43 @@ done
 export WINEDEBUG=-all TZ=UTC MX_DEMO_CLOSE_AFTER_MS=1500
 export WINEDLLOVERRIDES="winealsa.drv,winepulse.drv=d;winemenubuilder.exe=d;mscoree,mshtml="
 
-# use_prefix NAME: a scenario's own prefix and HOME.
+# Every Wine command goes through as_wine_user, which runs it as the user
+# that owns the current prefix.
+run_as=()
+as_wine_user() {
+  if [ ${#run_as[@]} -eq 0 ]; then "$@"; else "${run_as[@]}" env HOME="$HOME" WINEPREFIX="$WINEPREFIX" "$@"; fi
+}
+
+# use_prefix NAME [user]: a scenario's own prefix and HOME, used by the
+# suite's user or, with "user", by the ordinary user.
 use_prefix() {
   export WINEPREFIX=$work/$1/prefix HOME=$work/$1/home
-  prefixes+=("$WINEPREFIX")
   mkdir -p "$HOME"
+  run_as=()
+  if [ "${2:-}" = user ] && [ "$(id -u)" -eq 0 ]; then
+    user_prefixes+=("$WINEPREFIX")
+    run_as=(runuser -u "$e2e_user" --)
+  else
+    prefixes+=("$WINEPREFIX")
+  fi
 }
 stop_wine() {
-  timeout 10 "$WINESERVER" -k >/dev/null 2>&1
-  timeout 10 "$WINESERVER" -w >/dev/null 2>&1
+  as_wine_user timeout 10 "$WINESERVER" -k >/dev/null 2>&1
+  as_wine_user timeout 10 "$WINESERVER" -w >/dev/null 2>&1
+}
+# Wine keeps its servers' sockets in a temporary folder per user whose name it
+# stores in the prefix; note it so that the end of the suite removes it.
+note_server_dir() {
+  local name folder known
+  name=$(cat "$WINEPREFIX/wineserver" 2>/dev/null) || return 0
+  # Only a plain name of Wine's making: anything else is left alone.
+  case $name in
+  */* | *..*) return 0 ;;
+  wine-?*) folder=${TMPDIR:-/tmp}/$name ;;
+  *) return 0 ;;
+  esac
+  for known in "${server_dirs[@]}"; do [ "$known" = "$folder" ] && return 0; done
+  server_dirs+=("$folder")
 }
 
 # --- the prefix every scenario copies ---
@@ -105,18 +144,37 @@ fi
 # No window manager: without this every hide waits 2 s.
 timeout "$QUERY_LIMIT" "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 stop_wine
+note_server_dir
 # The user folders are links to the template's HOME; copies need folders of their own.
 for folder in "$WINEPREFIX"/drive_c/users/*/*; do
   if [ -L "$folder" ]; then rm "$folder" && mkdir "$folder"; fi
 done
 template=$WINEPREFIX
 
-# new_scenario NAME: a fresh copy of the template and a wineserver kept alive
-# for the registry queries.
+# new_scenario NAME [user]: a fresh copy of the template, owned by whoever
+# runs Wine in it, and a wineserver kept alive for the registry queries.
 new_scenario() {
-  use_prefix "$1"
+  use_prefix "$@"
   cp -a "$template" "$WINEPREFIX"
-  "$WINESERVER" -p >/dev/null 2>&1
+  if [ ${#run_as[@]} -gt 0 ]; then
+    # The template's server folder belongs to the suite's user.
+    rm -f "$WINEPREFIX/wineserver"
+    chown -R "$e2e_user:" "$work/$1"
+  fi
+  as_wine_user "$WINESERVER" -p >/dev/null 2>&1
+  note_server_dir
+}
+
+# ordinary_user: prints why when the suite cannot run Wine as an ordinary
+# user. As root it makes the user (once; later runs find it) and lets it
+# through $work.
+ordinary_user() {
+  [ "$(id -u)" -eq 0 ] || return 0
+  command -v runuser >/dev/null || { echo "runuser is not installed"; return 1; }
+  id -u "$e2e_user" >/dev/null 2>&1 ||
+    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$e2e_user" 2>&1 ||
+    id -u "$e2e_user" >/dev/null 2>&1 || return 1
+  chmod 711 "$work"
 }
 
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
@@ -127,7 +185,7 @@ unixpath() {
 }
 # regval KEY NAME: the value's data, empty when absent.
 regval() {
-  timeout "$QUERY_LIMIT" "$WINE64" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
+  as_wine_user timeout "$QUERY_LIMIT" "$WINE64" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
     sed -n 's/^    .*    REG_[A-Z_]*    //p' | head -n 1
 }
 
@@ -144,12 +202,17 @@ distribution() {
 }
 
 # drive NAME SCRIPT DIST: runs the driven wizard with scripts/SCRIPT; its log
-# is $logs/NAME.log. Fails when it did not end in time.
+# is $logs/NAME.log. Fails when it did not end in time. The script and the log
+# stay beside the prefix while it runs, where its user may read and write.
 drive() {
-  local name=$1 script=$here/scripts/$2 folder=$3 rc=0
-  (cd "$folder" && MX_DRIVE_SCRIPT=$(winpath "$script") MX_DRIVE_LOG=$(winpath "$logs/$name.log") \
-    MX_DRIVE_SHOT_DIR=$(winpath "$work/$name") timeout "$RUN_LIMIT" "$WINE64" mx_setup_driven.exe \
+  local name=$1 folder=$3 rc=0 beside
+  beside=$(dirname "$WINEPREFIX")
+  cp "$here/scripts/$2" "$beside/$name.drive"
+  rm -f "$beside/$name.log"
+  (cd "$folder" && MX_DRIVE_SCRIPT=$(winpath "$beside/$name.drive") MX_DRIVE_LOG=$(winpath "$beside/$name.log") \
+    MX_DRIVE_SHOT_DIR=$(winpath "$work/$name") as_wine_user timeout "$RUN_LIMIT" "$WINE64" mx_setup_driven.exe \
     >"$logs/$name.wine.txt" 2>&1) || rc=$?
+  cp "$beside/$name.log" "$logs/$name.log" 2>/dev/null
   if [ "$rc" -eq 124 ]; then
     fail "$name-ended" "the wizard did not close within $RUN_LIMIT s (see wizard-e2e/$name.log)"
   elif ! grep -q '^exit stage' "$logs/$name.log" 2>/dev/null; then
@@ -264,6 +327,7 @@ if [ -f "$install/mx.exe" ]; then
     cp "$install/$file" "$work/again/saved/${file//\//_}"
   done
   printf 'not the read-me\r\n' >"$install/readme.txt"
+  printf 'an older uninstaller\r\n' >"$windows/mx_uninst.exe"
   rm -f "$windows/system32/Unrar.dll"
   printf 'another unrar\r\n' >"$windows/system32/UNRAR.DLL"
   cp "$windows/system32/UNRAR.DLL" "$work/again/saved/UNRAR.DLL"
@@ -276,6 +340,9 @@ if [ -f "$install/mx.exe" ]; then
   python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read("readme.txt"))' \
     "$full_dist/data.res" >"$work/again/readme.txt"
   check again-readme-restored same "$install/readme.txt" "$work/again/readme.txt"
+  python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read("uninst.exe"))' \
+    "$full_dist/data.res" >"$work/again/uninst.exe"
+  check again-uninstaller-replaced same "$windows/mx_uninst.exe" "$work/again/uninst.exe"
   check again-dll-not-replaced same "$windows/system32/UNRAR.DLL" "$work/again/saved/UNRAR.DLL"
   unrar_count=$(find "$windows/system32" -maxdepth 1 -iname unrar.dll | wc -l)
   check again-dll-single-file equals "$unrar_count" 1
@@ -307,7 +374,105 @@ check no-archive-unrar exists "$(unixpath 'C:\windows\system32\Unrar.dll')"
 stop_wine
 rm -rf "$work/no-archive/prefix"
 
-# --- e. the real program, driven from outside through the X server ---
+# --- e. faults: each run reports its failure, Escape still closes the window,
+# and the next run on the same prefix, with the fault gone, installs fully ---
+# box_text NAME [N]: the Nth message box the run answered.
+box_text() { sed -n 's/^box: //p' "$logs/$1.log" | sed -n "${2:-1}p"; }
+# closed_by_escape NAME: Escape after the report ended the run on the folder page.
+closed_by_escape() {
+  if grep -q '^state escape-ignored' "$logs/$1.log"; then echo "Escape did not close the window"; return 1; fi
+  log_has "$1" '^exit stage 2$'
+}
+no_files() {
+  local found
+  found=$(find "$1" -type f 2>/dev/null | head -n 3)
+  [ -z "$found" ] || { echo "files left: ${found//$work\//}"; return 1; }
+}
+# recovery NAME DIST INSTALL: a second run on the prefix, Enter, Enter, ends
+# on the options page with every file of DIST/data.res in INSTALL.
+recovery() {
+  local name=$1 folder=$2 install=$3
+  as_wine_user "$WINESERVER" -p >/dev/null 2>&1
+  drive "$name" again.drive "$folder"
+  check "$name-reached-options-page" log_has "$name" '^exit stage 3$'
+  check "$name-unpacked" python3 "$checks" unpacked "$folder/data.res" "$install" "$(unixpath 'C:\windows')/mx_uninst.exe"
+  check "$name-registered" equals "$(regval "$uninstall_key" Uninstallstring)" 'C:\windows\mx_uninst.exe'
+}
+
+# A folder on a location the user may not write. Install twice in the same
+# window: both report it and nothing is created; the next run gets the folder
+# from the registry and installs once the location is writable.
+if why=$(ordinary_user); then
+  new_scenario read-only user
+  folder=$(distribution read-only)
+  locked=$(unixpath 'C:\Locked')
+  mkdir "$locked"
+  [ ${#run_as[@]} -eq 0 ] || chown "$e2e_user:" "$locked"
+  chmod 555 "$locked"
+  drive read-only read-only.drive "$folder"
+  check read-only-message equals "$(box_text read-only)" "File access denied."
+  check read-only-message-again equals "$(box_text read-only 2)" "File access denied."
+  check read-only-escape-closes closed_by_escape read-only
+  check read-only-nothing-created absent "$locked/Merovex"
+  stop_wine
+  chmod 755 "$locked"
+  recovery read-only-next "$folder" "$locked/Merovex"
+  check read-only-next-same-folder log_has read-only-next '^state folder .* folder=C:\\Locked\\Merovex$'
+  stop_wine
+  rm -rf "$work/read-only/prefix"
+else
+  fail read-only-user "no ordinary user to run Wine as: $why"
+fi
+
+# data.res cut short. Without the directory at its end nothing unpacks, so
+# the installation stops where it moves the uninstaller.
+for how in half after-first; do
+  new_scenario "cut-$how"
+  folder=$(distribution "cut-$how" Music.wav)
+  why=$(python3 "$checks" cut "$dist/data.res" "$folder/data.res" "$how") || fail "cut-$how-archive" "$why"
+  drive "cut-$how" fault-escape.drive "$folder"
+  check "cut-$how-message" equals "$(box_text "cut-$how")" "Cannot open file $merovex\\uninst.exe."
+  check "cut-$how-escape-closes" closed_by_escape "cut-$how"
+  check "cut-$how-nothing-unpacked" no_files "$(unixpath "$merovex")"
+  stop_wine
+  rm -rf "$work/cut-$how/prefix"
+done
+
+# Cut inside the second entry with the directory kept: the first entry (the
+# uninstaller) unpacks, the rest cannot. That must not end on the options page.
+new_scenario cut-in-second
+folder=$(distribution cut-in-second Music.wav)
+why=$(python3 "$checks" cut "$dist/data.res" "$folder/data.res" in-second) || fail cut-in-second-archive "$why"
+drive cut-in-second fault-escape.drive "$folder"
+check cut-in-second-reported log_has cut-in-second '^box: .'
+check cut-in-second-escape-closes closed_by_escape cut-in-second
+stop_wine
+cp "$dist/data.res" "$folder/data.res"
+recovery cut-in-second-next "$folder" "$(unixpath "$merovex")"
+stop_wine
+rm -rf "$work/cut-in-second/prefix"
+
+# An uninstall entry, or the whole list of installed programs, that may only be
+# read (HKEY_LOCAL_MACHINE closed to the user): the installation stops when it
+# registers the uninstaller and writes nothing elsewhere. The lock lives in the
+# wineserver only, so the next run finds the key writable.
+for locked_what in key list; do
+  name=locked-$locked_what
+  new_scenario "$name"
+  folder=$(distribution "$name")
+  drive "$name" "$name.drive" "$folder"
+  check "$name-locked" log_has "$name" '^locked HKLM'
+  check "$name-message" equals "$(box_text "$name")" "Failed to create key Merovex."
+  check "$name-escape-closes" closed_by_escape "$name"
+  check "$name-nothing-registered" equals "$(regval "$uninstall_key" DisplayName)" ""
+  check "$name-root-untouched" equals "$(regval 'HKLM' DisplayName)" ""
+  stop_wine
+  recovery "$name-next" "$folder" "$(unixpath "$merovex")"
+  stop_wine
+  rm -rf "$work/$name/prefix"
+done
+
+# --- f. the real program, driven from outside through the X server ---
 new_scenario xdotool
 if command -v xdotool >/dev/null; then
   folder=$(distribution xdotool)

@@ -4,6 +4,11 @@
 Each command prints nothing and exits 0 when the check holds; otherwise it
 prints why on one line and exits 1.
 
+  cut DATA_RES OUT HOW                       writes a damaged copy of the
+                                             archive to OUT; HOW is one of
+                                             half, after-first, in-second
+                                             (see cut below)
+
   unpacked DATA_RES INSTALL_DIR UNINSTALLER  every entry byte-exact with its
                                              date (wine runs with TZ=UTC);
                                              uninst.exe moved to UNINSTALLER
@@ -44,6 +49,43 @@ def unpacked(data_res, install_dir, uninstaller):
             got = int(os.stat(local).st_mtime)
             if abs(got - want) > 1:
                 return f"{entry.filename} dated {got}, archive says {want} {entry.date_time}"
+    return None
+
+
+def cut(data_res, out, how):
+    """An archive cut short as an interrupted copy leaves it.
+
+    half: the first half of the file; after-first: the first entry's record
+    whole and nothing after it. Both lose the directory at the end. in-second:
+    cut in the middle of the second entry's data, with the directory kept and
+    pointing where it did, so the first entry unpacks and the rest cannot.
+    """
+    with open(data_res, "rb") as f:
+        data = f.read()
+    with zipfile.ZipFile(data_res) as archive:
+        entries = sorted(archive.infolist(), key=lambda e: e.header_offset)
+        start = archive.start_dir
+    if len(entries) < 3:
+        return "data.res needs three entries"
+    second = entries[1]
+    if how == "half":
+        damaged = data[:len(data) // 2]
+    elif how == "after-first":
+        damaged = data[:second.header_offset]
+    elif how == "in-second":
+        name_length, extra_length = struct.unpack_from("<HH", data, second.header_offset + 26)
+        body = second.header_offset + 30 + name_length + extra_length
+        at = body + second.compress_size // 2
+        tail = bytearray(data[start:])
+        end = tail.rfind(b"PK\x05\x06")
+        if end < 0:
+            return "data.res has no end record"
+        struct.pack_into("<I", tail, end + 16, at)
+        damaged = data[:at] + bytes(tail)
+    else:
+        return f"unknown cut {how}"
+    with open(out, "wb") as f:
+        f.write(damaged)
     return None
 
 
@@ -101,7 +143,7 @@ def screenshot(path, width, height):
 
 
 def main(argv):
-    commands = {"unpacked": unpacked, "progress": progress, "ini": ini, "screenshot": screenshot}
+    commands = {"cut": cut, "unpacked": unpacked, "progress": progress, "ini": ini, "screenshot": screenshot}
     if len(argv) < 2 or argv[1] not in commands:
         print(__doc__)
         return 2

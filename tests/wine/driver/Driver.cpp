@@ -161,6 +161,7 @@ private:
     TOutcome Click(const std::string& name, bool right);
     TOutcome Key(const std::string& name, bool alt);
     TOutcome Type(const std::string& text);
+    TOutcome LockKey(const std::string& path);
     void LogState(const std::string& label);
     void NoteBoxes();
     DWORD Now() const { return GetTickCount() - start_; }
@@ -259,6 +260,7 @@ TOutcome TDriver::Run(const TStep& step) {
     if (verb == "click" || verb == "rclick") return Click(step.rest, verb == "rclick");
     if (verb == "key" || verb == "alt") return Key(step.rest, verb == "alt");
     if (verb == "type") return Type(step.rest);
+    if (verb == "lock-key") return LockKey(step.rest);
     if (verb == "shot") {
         const std::string path = shotDir_.empty() ? step.rest : shotDir_ + "\\" + step.rest;
         if (!backend_.SaveScreenshot(path)) return Fail("screenshot " + path + " not saved");
@@ -312,6 +314,39 @@ TOutcome TDriver::Type(const std::string& text) {
     // Setting the box's text notifies its owner as typing does.
     SetWindowTextA(edit, text.c_str());
     Log("folder box now: " + form_.InstallFolder());
+    return TOutcome::Done;
+}
+
+// The state of a key that an administrator made and a user may only read: it
+// exists, and everyone may read it but not change it or create keys below it.
+// The wineserver keeps a key's rights in memory only, so the lock lasts until
+// the server ends and the next run finds the key writable again.
+TOutcome TDriver::LockKey(const std::string& path) {
+    HKEY key = nullptr;
+    LONG error = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                 READ_CONTROL | WRITE_DAC, nullptr, &key, nullptr);
+    if (error != ERROR_SUCCESS) return Fail("key " + path + " not opened: error " + std::to_string(error));
+    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+    PSID everyone = nullptr;
+    alignas(DWORD) BYTE aclBytes[256];
+    auto* acl = reinterpret_cast<PACL>(aclBytes);
+    SECURITY_DESCRIPTOR descriptor;
+    bool locked = AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone) &&
+                  InitializeAcl(acl, sizeof aclBytes, ACL_REVISION) &&
+                  AddAccessAllowedAce(acl, ACL_REVISION, KEY_READ, everyone) &&
+                  InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+                  SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE);
+    if (locked) error = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor);
+    if (everyone) FreeSid(everyone);
+    RegCloseKey(key);
+    if (!locked || error != ERROR_SUCCESS) return Fail("key " + path + " not locked");
+    // A lock the system ignores would make the run prove nothing.
+    error = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE, &key);
+    if (error == ERROR_SUCCESS) {
+        RegCloseKey(key);
+        return Fail("key " + path + " still writable after the lock");
+    }
+    Log("locked HKLM\\" + path);
     return TOutcome::Done;
 }
 
