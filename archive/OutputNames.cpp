@@ -121,19 +121,37 @@ bool TZipCommon::OutputFileExists(const std::string& path) { return platform::Fi
 
 namespace {
 
-// Creates a folder and every missing folder above it, from the top down.
+// The length of FileDir(path.substr(0, length)), found without copying.
+std::size_t FileDirLength(const std::string& path, std::size_t length) {
+    if (length == 0) return 0;
+    auto cut = path.find_last_of("\\:", length - 1);
+    if (cut == std::string::npos) return 0;
+    std::size_t dir = cut + 1;
+    if (dir > 1 && path[dir - 1] == '\\' && path[dir - 2] != ':' && path[dir - 2] != '\\') --dir;
+    return dir;
+}
+
+// Creates a folder and every missing folder above it, from the top down. A
+// stored name can hold thousands of levels, and every look-up costs as much as
+// the path is deep: so the levels are found by text alone, each is looked up
+// once or twice, and the first level that cannot be made (and is not there
+// after all) ends the work, since nothing below it can be made either.
 void ForceFolders(const std::string& folder) {
     if (folder.empty() || platform::FolderExists(folder)) return;
-    std::vector<std::string> missing;
-    std::string current = folder;
-    while (!current.empty() && !platform::FolderExists(current)) {
-        missing.push_back(current);
-        std::string parent = FileDir(current);
-        if (parent == current || parent.size() >= current.size()) break;
-        current = parent;
+    std::vector<std::size_t> levels; // lengths of the folder's ancestors, deepest first
+    for (std::size_t length = folder.size(); length != 0;) {
+        levels.push_back(length);
+        std::size_t parent = FileDirLength(folder, length);
+        if (parent >= length) break;
+        length = parent;
     }
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
-        platform::CreateFolder(*it);
+    bool creating = false;
+    for (auto it = levels.rbegin(); it != levels.rend(); ++it) {
+        const std::string level = folder.substr(0, *it);
+        if (!creating && platform::FolderExists(level)) continue;
+        creating = true;
+        if (platform::CreateFolder(level) != 0 && !platform::FolderExists(level)) return;
+    }
 }
 
 } // namespace

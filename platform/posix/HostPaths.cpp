@@ -36,11 +36,13 @@ std::string JoinHost(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-// Finds name in folder, exactly or else ignoring ASCII case.
-std::string FindComponent(const std::string& folder, const std::string& name) {
+// Finds name in folder, exactly or else ignoring ASCII case; missing tells
+// whether it is in neither spelling.
+std::string FindComponent(const std::string& folder, const std::string& name, bool& missing) {
     std::string exact = JoinHost(folder, name);
     if (name == "." || name == ".." || Exists(exact)) return exact;
     std::string found = posix::FindFoldedName(folder, name);
+    missing = found.empty();
     return found.empty() ? exact : JoinHost(folder, found);
 }
 
@@ -164,9 +166,17 @@ HostEntry ResolveHostEntry(const std::string& windowsPath) {
         }
         return settle(JoinHost(parent, found));
     }
+    // Below a missing folder nothing can exist: the rest is joined as spelled,
+    // so a path thousands of levels deep costs one look-up per level that exists.
     std::string host = it->second;
-    for (const auto& part : SplitComponents(relative))
-        host = FindComponent(host, part);
+    bool missing = false;
+    std::size_t start = 0;
+    while (start < relative.size() && !missing) {
+        std::size_t end = std::min(relative.find('/', start), relative.size());
+        if (end > start) host = FindComponent(host, relative.substr(start, end - start), missing);
+        start = end + 1;
+    }
+    if (start < relative.size()) host = JoinHost(host, relative.substr(start));
     return settle(host);
 }
 
