@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace mx::archive {
 
 // The standard table of the reflected polynomial 0xEDB88320, kept as data so no
@@ -73,7 +77,9 @@ constexpr CrcTables kCrcTables = MakeCrcTables();
 
 } // namespace
 
-void UpdateCrc32Wide(std::uint32_t& crc, const std::uint8_t* data, std::int32_t length) {
+namespace {
+
+void UpdateCrc32Sliced(std::uint32_t& crc, const std::uint8_t* data, std::int32_t length) {
     if constexpr (std::endian::native == std::endian::little) {
         std::uint32_t r = crc;
         const auto& t = kCrcTables;
@@ -94,6 +100,156 @@ void UpdateCrc32Wide(std::uint32_t& crc, const std::uint8_t* data, std::int32_t 
         crc = r;
     }
     UpdateCrc32(crc, data, length);
+}
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define MX_CRC32_CLMUL 1
+
+// Carry-less multiplication folds the data 64 bytes a step, several times
+// faster than the tables. Each 16-byte lane is a polynomial in the reflected
+// bit order of the format; folding a lane forward by D bits multiplies its two
+// halves by x^(D+63) and x^(D-1) modulo the generator (one less than the
+// distance, because the product of two reflected operands comes out one degree
+// short). What is left at the end is a 16-byte block whose CRC from a zero
+// register equals the register over everything folded, so the tables finish.
+constexpr std::uint64_t kFold512High = 0x653d982200000000u;  // x^575 mod P, reflected
+constexpr std::uint64_t kFold512Low = 0xcad38e8f00000000u;   // x^511 mod P, reflected
+constexpr std::uint64_t kFold128High = 0x65673b4600000000u;  // x^191 mod P, reflected
+constexpr std::uint64_t kFold128Low = 0x9ba54c6f00000000u;   // x^127 mod P, reflected
+constexpr std::uint64_t kFold256High = 0x9570d49500000000u;  // x^319 mod P, reflected
+constexpr std::uint64_t kFold256Low = 0x01b5fd1d00000000u;   // x^255 mod P, reflected
+constexpr std::uint64_t kFold1024High = 0x7d657a1000000000u; // x^1087 mod P, reflected
+constexpr std::uint64_t kFold1024Low = 0x7406fa9500000000u;  // x^1023 mod P, reflected
+
+__attribute__((target("pclmul,sse2"))) inline __m128i Load128(const std::uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+__attribute__((target("pclmul,sse2"))) inline __m128i Fold(__m128i x, __m128i k) {
+    return _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11));
+}
+
+__attribute__((target("pclmul,sse2"))) void UpdateCrc32Clmul(std::uint32_t& crc, const std::uint8_t* data,
+                                                             std::int32_t length) {
+    if (length < 64) {
+        UpdateCrc32Sliced(crc, data, length);
+        return;
+    }
+    __m128i x0 = _mm_xor_si128(Load128(data), _mm_cvtsi32_si128(static_cast<int>(crc)));
+    __m128i x1 = Load128(data + 16);
+    __m128i x2 = Load128(data + 32);
+    __m128i x3 = Load128(data + 48);
+    data += 64;
+    length -= 64;
+    const __m128i k512 = _mm_set_epi64x(static_cast<long long>(kFold512Low), static_cast<long long>(kFold512High));
+    while (length >= 64) {
+        x0 = _mm_xor_si128(Fold(x0, k512), Load128(data));
+        x1 = _mm_xor_si128(Fold(x1, k512), Load128(data + 16));
+        x2 = _mm_xor_si128(Fold(x2, k512), Load128(data + 32));
+        x3 = _mm_xor_si128(Fold(x3, k512), Load128(data + 48));
+        data += 64;
+        length -= 64;
+    }
+    const __m128i k128 = _mm_set_epi64x(static_cast<long long>(kFold128Low), static_cast<long long>(kFold128High));
+    __m128i x = _mm_xor_si128(Fold(x0, k128), x1);
+    x = _mm_xor_si128(Fold(x, k128), x2);
+    x = _mm_xor_si128(Fold(x, k128), x3);
+    while (length >= 16) {
+        x = _mm_xor_si128(Fold(x, k128), Load128(data));
+        data += 16;
+        length -= 16;
+    }
+    alignas(16) std::uint8_t rest[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(rest), x);
+    std::uint32_t r = 0;
+    UpdateCrc32Sliced(r, rest, 16);
+    UpdateCrc32(r, data, length);
+    crc = r;
+}
+
+// The same folding two lanes at a time, 128 bytes a step, where the processor
+// multiplies 256-bit registers; what is left goes on in the 16-byte steps.
+__attribute__((target("vpclmulqdq,avx2,pclmul"))) inline __m256i Load256(const std::uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("vpclmulqdq,avx2,pclmul"))) inline __m256i Fold256(__m256i x, __m256i k) {
+    return _mm256_xor_si256(_mm256_clmulepi64_epi128(x, k, 0x00), _mm256_clmulepi64_epi128(x, k, 0x11));
+}
+
+__attribute__((target("vpclmulqdq,avx2,pclmul"))) void UpdateCrc32Clmul256(std::uint32_t& crc, const std::uint8_t* data,
+                                                                           std::int32_t length) {
+    if (length < 256) {
+        UpdateCrc32Clmul(crc, data, length);
+        return;
+    }
+    __m256i x0 = _mm256_xor_si256(Load256(data), _mm256_zextsi128_si256(_mm_cvtsi32_si128(static_cast<int>(crc))));
+    __m256i x1 = Load256(data + 32);
+    __m256i x2 = Load256(data + 64);
+    __m256i x3 = Load256(data + 96);
+    data += 128;
+    length -= 128;
+    const __m256i k1024 =
+        _mm256_set_epi64x(static_cast<long long>(kFold1024Low), static_cast<long long>(kFold1024High),
+                          static_cast<long long>(kFold1024Low), static_cast<long long>(kFold1024High));
+    while (length >= 128) {
+        x0 = _mm256_xor_si256(Fold256(x0, k1024), Load256(data));
+        x1 = _mm256_xor_si256(Fold256(x1, k1024), Load256(data + 32));
+        x2 = _mm256_xor_si256(Fold256(x2, k1024), Load256(data + 64));
+        x3 = _mm256_xor_si256(Fold256(x3, k1024), Load256(data + 96));
+        data += 128;
+        length -= 128;
+    }
+    const __m256i k256 = _mm256_set_epi64x(static_cast<long long>(kFold256Low), static_cast<long long>(kFold256High),
+                                           static_cast<long long>(kFold256Low), static_cast<long long>(kFold256High));
+    __m256i y = _mm256_xor_si256(Fold256(x0, k256), x1);
+    y = _mm256_xor_si256(Fold256(y, k256), x2);
+    y = _mm256_xor_si256(Fold256(y, k256), x3);
+    const __m128i k128 = _mm_set_epi64x(static_cast<long long>(kFold128Low), static_cast<long long>(kFold128High));
+    __m128i x = _mm_xor_si128(Fold(_mm256_castsi256_si128(y), k128), _mm256_extracti128_si256(y, 1));
+    while (length >= 16) {
+        x = _mm_xor_si128(Fold(x, k128), Load128(data));
+        data += 16;
+        length -= 16;
+    }
+    alignas(16) std::uint8_t rest[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(rest), x);
+    std::uint32_t r = 0;
+    UpdateCrc32Sliced(r, rest, 16);
+    UpdateCrc32(r, data, length);
+    crc = r;
+}
+
+bool HaveClmul256() {
+    static const bool have =
+        __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul");
+    return have;
+}
+
+bool HaveClmul() {
+    static const bool have = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+    return have;
+}
+#endif
+
+Crc32Steps gWidest = Crc32Steps::Fold256;
+
+} // namespace
+
+void LimitCrc32Steps(Crc32Steps widest) { gWidest = widest; }
+
+void UpdateCrc32Wide(std::uint32_t& crc, const std::uint8_t* data, std::int32_t length) {
+#ifdef MX_CRC32_CLMUL
+    if (gWidest == Crc32Steps::Fold256 && HaveClmul256()) {
+        UpdateCrc32Clmul256(crc, data, length);
+        return;
+    }
+    if (gWidest != Crc32Steps::Tables && HaveClmul()) {
+        UpdateCrc32Clmul(crc, data, length);
+        return;
+    }
+#endif
+    UpdateCrc32Sliced(crc, data, length);
 }
 
 } // namespace mx::archive

@@ -12,7 +12,13 @@ inline std::uint32_t Crc32Byte(std::uint8_t b, std::uint32_t r) { return kCrc32T
 
 // Runs the register over length bytes; a length of 0 or less changes nothing.
 void UpdateCrc32(std::uint32_t& crc, const std::uint8_t* data, std::int32_t length);
-// The same result as UpdateCrc32, sixteen bytes at a step: for bulk data.
+// The same result as UpdateCrc32, for bulk data: carry-less multiplication
+// where the processor has it, sixteen bytes a table step otherwise.
 void UpdateCrc32Wide(std::uint32_t& crc, const std::uint8_t* data, std::int32_t length);
+// The widest steps UpdateCrc32Wide may take; it takes no wider ones than the
+// processor has. For tests, so that every path runs on a machine that has the
+// widest; Fold256 by default. Not thread-safe.
+enum class Crc32Steps { Tables, Fold128, Fold256 };
+void LimitCrc32Steps(Crc32Steps widest);
 
 } // namespace mx::archive

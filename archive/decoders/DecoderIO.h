@@ -27,6 +27,14 @@
 #include "archive/Decryption.h"
 #include "archive/EntryRecord.h"
 
+namespace mx::archive {
+// The run's byte count is signed 32-bit and wraps, as the total it starts from
+// does when the directory's sizes add up past 2 GB; counting it down wraps too.
+inline std::int32_t WrappingSub(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+} // namespace mx::archive
+
 namespace mx::platform {
 class File;
 }
@@ -56,7 +64,7 @@ public:
         // may do more goes the full way.
         if (InPos < quietEnd_ && !cancelRequested_) {
             --packedLeft_;
-            --archiveLeft_;
+            archiveLeft_ = WrappingSub(archiveLeft_, 1);
             return InBuf[InPos++];
         }
         return NextInByteInFull();
@@ -71,7 +79,7 @@ public:
     void TakeQuiet(std::int32_t n) {
         InPos = static_cast<std::uint16_t>(InPos + n);
         packedLeft_ -= n;
-        archiveLeft_ -= n;
+        archiveLeft_ = WrappingSub(archiveLeft_, n);
     }
 
     // --- output ---
@@ -103,7 +111,13 @@ public:
     std::uint8_t InBuf[kBufferSize];
     std::uint16_t InPos = 0;
     std::int32_t InCount = 0;
-    std::uint8_t OutWindow[kBufferSize]{}; // zeros in a new run: a distance before the first byte finds them
+    // The output window is the upper half; the lower half is Inflate's copy of
+    // what the window held before its current round, so that a match's source,
+    // whether in this round or the last, is one straight run of bytes behind its
+    // destination. Nothing else uses the lower half. Zeros in a new run: a
+    // distance before the first byte finds them.
+    std::uint8_t OutArea[2 * kBufferSize]{};
+    std::uint8_t* const OutWindow = OutArea + kBufferSize;
     std::int32_t OutCount = 0;
     std::uint32_t CrcRegister = 0xFFFFFFFFu;
     std::uint8_t CurByte = 0;

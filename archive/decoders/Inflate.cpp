@@ -25,7 +25,11 @@
 // of input can happen within reach, and only for tables whose widths guarantee
 // that every earlier request ends at or before the next symbol's first one; on
 // leaving it hands back the bytes the slow reader would not yet have taken.
-// Window writes (and their errors) always happen in the slow loop.
+// Window writes (and their errors) always happen in the slow loop. The fast
+// loop copies matches in whole words, past their ends: it reads the previous
+// round of the window from a copy kept just below it (made when the window is
+// written out), and puts back what it overwrote beyond its position before it
+// leaves, so the window is exact whenever anything else looks at it.
 #include "archive/decoders/Inflate.h"
 
 #include <algorithm>
@@ -46,10 +50,19 @@ namespace {
 
 bool gFastLoop = true;
 
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define MX_INFLATE_BMI2 1
+#else
+#define MX_INFLATE_BMI2 0
+#endif
+
 constexpr std::uint32_t kWindowSize = static_cast<std::uint32_t>(DecoderIO::kBufferSize);
-// The fast loop writes a match of up to 258 bytes in 8-byte words and keeps the
-// 8 bytes after it intact, so it stays this far from the window's end.
-constexpr std::uint32_t kFastWindowLimit = kWindowSize - 258 - 16;
+// The fast loop copies a match in whole words, and at least kOvercopy bytes of
+// them: what it writes beyond the match is the oldest history, which it reads
+// from the copy below the window instead, and puts back when it leaves. It
+// stays far enough from the window's end for a match of 258 bytes and that.
+constexpr std::uint32_t kOvercopy = 40;
+constexpr std::uint32_t kFastWindowLimit = kWindowSize - 258 - kOvercopy;
 // Bytes of input within reach below which the fast loop is not worth entering.
 constexpr std::int64_t kFastMinInput = 32;
 
@@ -61,11 +74,23 @@ constexpr unsigned kOpLiteral = 16;
 constexpr unsigned kOpInvalid = 99;
 constexpr std::uint32_t kMaxArena = 1u << 21;
 // The fast loop's own single-level tables: wide enough that nearly every code
-// is found with one lookup. A longer code finds kOpWalk there and is looked up
-// in the block's own tables instead.
-constexpr unsigned kOpWalk = 98;
+// is found with one lookup. Their entries are laid out for the fewest steps
+// per symbol: the low byte is every bit the entry consumes (the code and, for a
+// length or distance, its extra bits), the next four bits the code's own length,
+// the top half the literal, length base or distance base. A literal has the top
+// bit set. A longer code, the end of block and the invalid symbols find
+// kFastSlow and are looked up in the block's own tables instead.
 constexpr unsigned kFastLitBits = 11;
 constexpr unsigned kFastDistBits = 10;
+constexpr std::uint32_t kFastLiteral = 0x80000000u;
+constexpr std::uint32_t kFastSlow = 0x4000u;
+
+constexpr std::uint32_t FastLiteralEntry(unsigned length, unsigned literal) {
+    return kFastLiteral | (literal << 16) | length;
+}
+constexpr std::uint32_t FastValueEntry(unsigned length, unsigned extra, unsigned base) {
+    return (base << 16) | (length << 8) | (length + extra);
+}
 
 constexpr std::uint32_t MakeEntry(unsigned bits, unsigned op, std::uint32_t base) {
     return bits | (op << 4) | (base << 11);
@@ -97,15 +122,26 @@ inline std::uint64_t Load64(const std::uint8_t* p) {
 }
 inline void Store64(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
 
+// The low len bits of code, in reverse order.
+inline std::uint32_t ReverseBits(std::uint32_t code, unsigned len) {
+    static constexpr std::uint8_t kNibble[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+    std::uint32_t r = (std::uint32_t{kNibble[code & 15]} << 12) | (std::uint32_t{kNibble[(code >> 4) & 15]} << 8) |
+                      (std::uint32_t{kNibble[(code >> 8) & 15]} << 4) | kNibble[(code >> 12) & 15];
+    return r >> (16 - len);
+}
+
 struct Table {
     std::uint32_t root = 0; // arena index of the first level
     unsigned width = 0;     // its width
     unsigned widestSub = 0; // the widest table below it (0: none)
 };
 
+// Both in one array, so that the loop reaches both from one register.
 struct FastTables {
-    std::uint32_t lit[1u << kFastLitBits];
-    std::uint32_t dist[1u << kFastDistBits];
+    static constexpr std::uint32_t kDist = 1u << kFastLitBits;
+    std::uint32_t entries[(1u << kFastLitBits) + (1u << kFastDistBits)];
+    std::uint32_t* Lit() { return entries; }
+    std::uint32_t* Dist() { return entries + kDist; }
 };
 
 enum class BuildResult { Complete = 0, Incomplete = 1, OverSubscribed = 2 };
@@ -113,10 +149,12 @@ enum class FastExit { NotEntered, Stopped, EndOfBlock };
 
 class Inflater {
 public:
-    explicit Inflater(DecoderIO& io) : io_(io), c_(io.Component()), win_(io.OutWindow) {}
+    explicit Inflater(DecoderIO& io) : io_(io), c_(io.Component()), win_(io.OutWindow), history_(io.OutArea) {}
 
     void Run() {
         io_.OutCount = 0;
+        // The bytes before the entry's first are whatever the window holds.
+        std::memcpy(history_, win_, kWindowSize);
         try {
             for (;;) {
                 bool last = Block();
@@ -132,7 +170,8 @@ private:
     DecoderIO& io_;
     TUnBase& c_;
     std::uint8_t* win_;
-    std::uint32_t w_ = 0; // window position while a block runs
+    std::uint8_t* history_; // the window as it was before this round, right below it
+    std::uint32_t w_ = 0;   // window position while a block runs
     std::uint64_t bitBuf_ = 0;
     unsigned bitCount_ = 0;
     std::vector<std::uint32_t> arena_;
@@ -174,27 +213,9 @@ private:
     unsigned PeekBits(unsigned n) const { return static_cast<unsigned>(bitBuf_ & Mask(n)); }
 
     // Bytes that can be taken from InBuf without NextInByte noticing the
-    // difference: no cancel pending, no refill, no end of the entry's data, and
-    // no progress report fired by any of them.
-    std::int64_t QuietInput() const {
-        if (!gFastLoop || c_.CancelRequested) return 0;
-        std::int64_t avail = std::min<std::int64_t>(io_.InCount - io_.InPos, c_.PackedLeft);
-        if (avail <= 0) return 0;
-        if (c_.ProgressStep != 0) {
-            std::int64_t step = c_.ProgressStep < 0 ? -std::int64_t{c_.ProgressStep} : c_.ProgressStep;
-            std::int64_t left = c_.ProgressMode == byFile ? c_.PackedLeft : c_.ArchiveLeft;
-            std::int64_t toReport = ((left % step) + step) % step;
-            if (toReport == 0) toReport = step;
-            avail = std::min(avail, toReport - 1);
-        }
-        return avail;
-    }
-    // Counts bytes taken straight from InBuf, as NextInByte would have.
-    void TakeInput(std::int64_t n) {
-        io_.InPos = static_cast<std::uint16_t>(io_.InPos + n);
-        c_.PackedLeft -= static_cast<std::int32_t>(n);
-        c_.ArchiveLeft -= static_cast<std::int32_t>(n);
-    }
+    // difference (no cancel, refill, end of data or report among them).
+    std::int64_t QuietInput() const { return gFastLoop ? io_.QuietLeft() : 0; }
+    void TakeInput(std::int64_t n) { io_.TakeQuiet(static_cast<std::int32_t>(n)); }
 
     // --- window ---
 
@@ -202,6 +223,7 @@ private:
         // Should the write fail, nothing of this window is written again.
         io_.OutCount = 0;
         io_.WriteBlock(win_, static_cast<std::int32_t>(kWindowSize));
+        std::memcpy(history_, win_, kWindowSize);
         w_ = 0;
     }
     void PutByte(std::uint8_t b) {
@@ -253,8 +275,16 @@ private:
     static void BuildFastTable(const std::uint8_t* lengths, unsigned n, unsigned s, const std::uint16_t* bases,
                                const std::uint8_t* extras, unsigned bits, std::uint32_t* table);
     bool Codes(const Table& lit, const Table& dist, const FastTables& fast);
-    // Kept out of line: the slow loop's state would crowd its registers.
-    [[gnu::noinline]] FastExit FastCodes(const Table& lit, const Table& dist, const FastTables& fast);
+    FastExit FastCodes(const Table& lit, const Table& dist, const FastTables& fast);
+    // The loop itself, compiled once for every processor and once more for
+    // those with the BMI2 shifts and masks, which take a third fewer steps per
+    // symbol. Kept out of line: the slow loop's state would crowd its registers.
+    [[gnu::always_inline]] inline FastExit FastLoop(const Table& lit, const Table& dist, const FastTables& fast);
+    [[gnu::noinline]] FastExit FastLoopPlain(const Table& lit, const Table& dist, const FastTables& fast);
+#if MX_INFLATE_BMI2
+    [[gnu::noinline, gnu::target("bmi2")]] FastExit FastLoopBmi2(const Table& lit, const Table& dist,
+                                                                 const FastTables& fast);
+#endif
 };
 
 BuildResult Inflater::BuildTable(const std::uint8_t* lengths, unsigned n, unsigned s, const std::uint16_t* bases,
@@ -309,14 +339,7 @@ BuildResult Inflater::BuildTable(const std::uint8_t* lengths, unsigned n, unsign
             nextCode[len] = code;
         }
     }
-    auto reversed = [](std::uint32_t code, unsigned len) {
-        std::uint32_t r = 0;
-        for (unsigned i = 0; i < len; ++i) {
-            r = (r << 1) | (code & 1);
-            code >>= 1;
-        }
-        return r;
-    };
+    auto reversed = ReverseBits;
 
     unsigned el = n > 256 ? lengths[256] : 16;
 
@@ -412,30 +435,37 @@ BuildResult Inflater::BuildTable(const std::uint8_t* lengths, unsigned n, unsign
 void Inflater::BuildFastTable(const std::uint8_t* lengths, unsigned n, unsigned s, const std::uint16_t* bases,
                               const std::uint8_t* extras, unsigned bits, std::uint32_t* table) {
     const std::uint32_t size = 1u << bits;
-    std::fill(table, table + size, MakeEntry(0, kOpWalk, 0));
     unsigned count[17] = {};
     for (unsigned i = 0; i < n; ++i)
         ++count[lengths[i]];
     std::uint32_t next[17] = {};
     std::uint32_t code = 0;
+    std::uint32_t used = 0; // in units of 2^-16 of the code space
     count[0] = 0;
     for (unsigned len = 1; len <= 16; ++len) {
         code = (code + count[len - 1]) << 1;
         next[len] = code;
+        used += count[len] << (16 - len);
     }
+    // A complete code covers every entry below; only the gaps of an
+    // incomplete one need the default first.
+    if (used != 1u << 16) std::fill(table, table + size, kFastSlow);
     for (unsigned sym = 0; sym < n; ++sym) {
         unsigned len = lengths[sym];
         if (len == 0) continue;
         std::uint32_t c = next[len]++;
-        if (len > bits) continue;
-        std::uint32_t rev = 0;
-        for (unsigned i = 0; i < len; ++i)
-            rev |= ((c >> i) & 1u) << (len - 1 - i);
-        std::uint32_t entry;
-        if (sym < s)
-            entry = MakeEntry(len, sym < 256 ? kOpLiteral : kOpEnd, sym);
-        else
-            entry = MakeEntry(len, extras[sym - s], bases[sym - s]);
+        if (len > bits) {
+            // A longer code: its first bits lead to the block's own tables.
+            table[ReverseBits(c >> (len - bits), bits)] = kFastSlow;
+            continue;
+        }
+        std::uint32_t entry = kFastSlow; // the end of block and the invalid symbols
+        if (sym < s) {
+            if (sym < 256) entry = FastLiteralEntry(len, sym);
+        } else if (extras[sym - s] <= 13) {
+            entry = FastValueEntry(len, extras[sym - s], bases[sym - s]);
+        }
+        std::uint32_t rev = ReverseBits(c, len);
         for (std::uint32_t i = rev; i < size; i += 1u << len)
             table[i] = entry;
     }
@@ -493,8 +523,8 @@ void Inflater::Fixed() {
         std::fill(lengths + 256, lengths + 280, std::uint8_t{7});
         std::fill(lengths + 280, lengths + 318, std::uint8_t{8});
         std::fill(lengths + 288, lengths + 318, std::uint8_t{5});
-        BuildFastTable(lengths, 288, 257, kLengthBase, kLengthExtra, kFastLitBits, fixedFast_.lit);
-        BuildFastTable(lengths + 288, 30, 0, kDistBase, kDistExtra, kFastDistBits, fixedFast_.dist);
+        BuildFastTable(lengths, 288, 257, kLengthBase, kLengthExtra, kFastLitBits, fixedFast_.Lit());
+        BuildFastTable(lengths + 288, 30, 0, kDistBase, kDistExtra, kFastDistBits, fixedFast_.Dist());
         haveFixedFast_ = true;
     }
     if (!Codes(fixedLit_, fixedDist_, fixedFast_)) Fail(msgBadBlock);
@@ -554,8 +584,8 @@ void Inflater::Dynamic() {
         Fail(msgIncompleteCodeSet);
     if (BuildTable(lengths + hlit, hdist, 0, kDistBase, kDistExtra, 6, dist) != BuildResult::Complete)
         Fail(msgIncompleteCodeSet);
-    BuildFastTable(lengths, hlit, 257, kLengthBase, kLengthExtra, kFastLitBits, dynamicFast_.lit);
-    BuildFastTable(lengths + hlit, hdist, 0, kDistBase, kDistExtra, kFastDistBits, dynamicFast_.dist);
+    BuildFastTable(lengths, hlit, 257, kLengthBase, kLengthExtra, kFastLitBits, dynamicFast_.Lit());
+    BuildFastTable(lengths + hlit, hdist, 0, kDistBase, kDistExtra, kFastDistBits, dynamicFast_.Dist());
     if (!Codes(lit, dist, dynamicFast_)) Fail(msgIncompleteCodeSet);
     ReleaseTables();
 }
@@ -635,33 +665,15 @@ bool Inflater::Codes(const Table& lit, const Table& dist, const FastTables& fast
     return true;
 }
 
-// Copies a match of n bytes from distance back, both inside the window and
-// with room after the destination; writes nothing beyond dst + n, because the
-// bytes there are still history that a later distance of up to 32768 can reach.
-inline void CopyForward(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t n);
-
-inline void CopyMatch(std::uint8_t* dst, std::uint32_t distance, std::uint32_t n) {
-    const std::uint8_t* src = dst - distance;
-    if (distance >= n || distance >= 16) {
-        CopyForward(dst, src, n);
-        return;
-    }
-    if (distance >= 8) {
-        std::uint8_t* const last = dst + n - 8;
-        do {
-            Store64(dst, Load64(src));
-            dst += 8;
-            src += 8;
-        } while (dst < last);
-        Store64(last, Load64(last - distance));
-        return;
-    }
+// Copies a match of n bytes whose distance back is 1 to 7, exactly: the
+// source overlaps the destination, so the bytes repeat a short pattern.
+inline void CopyShortDistance(std::uint8_t* dst, std::uint32_t distance, std::uint32_t n) {
     if (distance == 1) {
-        std::memset(dst, *src, n);
+        std::memset(dst, dst[-1], n);
         return;
     }
-    // A period of 2 to 7 bytes: once P bytes (the smallest multiple of the
-    // period that is 8 or more) lie behind, each word repeats the one P back.
+    // Once P bytes (the smallest multiple of the period that is 8 or more) lie
+    // behind, each word repeats the one P back.
     std::uint8_t* const end = dst + n;
     const std::uint32_t period = distance * ((8 + distance - 1) / distance);
     std::uint8_t* const primed = dst + std::min(n, period - distance);
@@ -679,49 +691,34 @@ inline void CopyMatch(std::uint8_t* dst, std::uint32_t distance, std::uint32_t n
     }
 }
 
-// Copies n bytes where the source is disjoint from the destination or lies 16
-// or more bytes behind it: each chunk's source is final before the chunk is
-// stored.
-inline void CopyForward(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t n) {
-    if (n <= 16) {
-        if (n >= 8) {
-            std::uint64_t a = Load64(src);
-            std::uint64_t b = Load64(src + n - 8);
-            Store64(dst, a);
-            Store64(dst + n - 8, b);
-        } else if (n >= 4) {
-            std::uint32_t a, b;
-            std::memcpy(&a, src, 4);
-            std::memcpy(&b, src + n - 4, 4);
-            std::memcpy(dst, &a, 4);
-            std::memcpy(dst + n - 4, &b, 4);
-        } else {
-            // Short, or the tail of a match that began at the window's end.
-            for (std::uint32_t i = 0; i < n; ++i)
-                dst[i] = src[i];
-        }
-        return;
-    }
-    std::uint8_t* const last = dst + n - 16;
-    const std::uint8_t* const lastSrc = src + n - 16;
-    do {
-        std::uint64_t a = Load64(src);
-        std::uint64_t b = Load64(src + 8);
-        Store64(dst, a);
-        Store64(dst + 8, b);
-        dst += 16;
-        src += 16;
-    } while (dst < last);
-    std::uint64_t a = Load64(lastSrc);
-    std::uint64_t b = Load64(lastSrc + 8);
-    Store64(last, a);
-    Store64(last + 8, b);
-}
-
 // The word-at-a-time loop. Entered at a symbol's start with the slow reader's
 // state; leaves either after the end-of-block code or at a symbol's start with
 // the state the slow reader would have after that symbol's first NeedBits.
+//
+// The bit buffer is refilled to 56 bits or more at the top of each round, and
+// one round takes at most 48 of them (a length of 15 + 5 bits and a distance of
+// 15 + 13). Of the 64 bits loaded, those beyond the count are real input too,
+// from the bytes not yet counted, so the next symbol's entry can be looked up
+// before the refill: after any round at least 16 real bits remain.
 FastExit Inflater::FastCodes(const Table& lit, const Table& dist, const FastTables& fast) {
+#if MX_INFLATE_BMI2
+    static const bool haveBmi2 = __builtin_cpu_supports("bmi2");
+    if (haveBmi2) return FastLoopBmi2(lit, dist, fast);
+#endif
+    return FastLoopPlain(lit, dist, fast);
+}
+
+FastExit Inflater::FastLoopPlain(const Table& lit, const Table& dist, const FastTables& fast) {
+    return FastLoop(lit, dist, fast);
+}
+
+#if MX_INFLATE_BMI2
+FastExit Inflater::FastLoopBmi2(const Table& lit, const Table& dist, const FastTables& fast) {
+    return FastLoop(lit, dist, fast);
+}
+#endif
+
+FastExit Inflater::FastLoop(const Table& lit, const Table& dist, const FastTables& fast) {
     std::int64_t quiet = QuietInput();
     if (quiet < kFastMinInput) return FastExit::NotEntered;
 
@@ -734,119 +731,171 @@ FastExit Inflater::FastCodes(const Table& lit, const Table& dist, const FastTabl
     std::uint8_t* out = win + w_;
     std::uint8_t* const outLast = win + kFastWindowLimit;
     const std::uint32_t* const arena = arena_.data();
-    const std::uint32_t* const fastLit = fast.lit;
-    const std::uint32_t* const fastDist = fast.dist;
+    const std::uint32_t* const fastLit = fast.entries;
     constexpr unsigned kLitMask = (1u << kFastLitBits) - 1;
     constexpr unsigned kDistMask = (1u << kFastDistBits) - 1;
     FastExit exit = FastExit::Stopped;
 
-    while (in <= inLast && out <= outLast) {
+    auto refill = [&] {
         bb |= Load64(in) << bc;
         in += (63 - bc) >> 3;
         bc |= 56;
-        // 56 bits cover a whole symbol: 15 + 5 for the length, 15 + 13 for the
-        // distance (a sub-table may look at one bit more than its code has),
-        // or three literals.
-        std::uint32_t e = fastLit[bb & kLitMask];
-        if (EntryOp(e) == kOpLiteral) {
-            bb >>= EntryBits(e);
-            bc -= EntryBits(e);
-            *out++ = static_cast<std::uint8_t>(EntryBase(e));
+    };
+    auto consume = [&](unsigned n) {
+        bb >>= n;
+        bc -= n;
+    };
+    // The value of a length or distance entry: its base plus its extra bits.
+    auto value = [&](std::uint32_t e) {
+        unsigned all = e & 0xFF;
+        // The code's length is in bits 8 to 11 and bits 12 and 13 are clear: a
+        // shift takes its count modulo 64 anyway, so no mask is needed.
+        auto v = static_cast<std::uint32_t>((bb & Mask(all)) >> ((e >> 8) & 63));
+        consume(all);
+        return (e >> 16) + v;
+    };
+
+    refill();
+    std::uint32_t e = fastLit[bb & kLitMask];
+    while (in <= inLast && out <= outLast) {
+        refill();
+        if (e & kFastLiteral) {
+            // Literals come in runs; three fit the bits of one refill.
+            consume(e & 0xFF);
+            *out++ = static_cast<std::uint8_t>(e >> 16);
             e = fastLit[bb & kLitMask];
-            if (EntryOp(e) != kOpLiteral) continue;
-            bb >>= EntryBits(e);
-            bc -= EntryBits(e);
-            *out++ = static_cast<std::uint8_t>(EntryBase(e));
-            e = fastLit[bb & kLitMask];
-            if (EntryOp(e) != kOpLiteral) continue;
-            bb >>= EntryBits(e);
-            bc -= EntryBits(e);
-            *out++ = static_cast<std::uint8_t>(EntryBase(e));
+            if (e & kFastLiteral) {
+                consume(e & 0xFF);
+                *out++ = static_cast<std::uint8_t>(e >> 16);
+                e = fastLit[bb & kLitMask];
+                if (e & kFastLiteral) {
+                    consume(e & 0xFF);
+                    *out++ = static_cast<std::uint8_t>(e >> 16);
+                    e = fastLit[bb & kLitMask];
+                }
+            }
             continue;
         }
+
+        // An invalid code sends the slow loop back to this symbol's first bit,
+        // to report it at the very bit where it happens.
         const std::uint64_t startBb = bb;
         const unsigned startBc = bc;
-        if (EntryOp(e) == kOpWalk) e = arena[lit.root + (bb & Mask(lit.width))];
-        unsigned op = EntryOp(e);
-        while (op > kOpLiteral) {
-            if (op == kOpInvalid) break;
-            bb >>= EntryBits(e);
-            bc -= EntryBits(e);
-            e = arena[EntryBase(e) + (bb & Mask(op - kOpLiteral))];
-            op = EntryOp(e);
+        std::uint32_t n;
+        if (e & kFastSlow) [[unlikely]] {
+            // A long code, the end of the block or an invalid symbol: the
+            // block's own tables tell which.
+            std::uint32_t x = arena[lit.root + (bb & Mask(lit.width))];
+            unsigned op = EntryOp(x);
+            while (op > kOpLiteral && op != kOpInvalid) {
+                consume(EntryBits(x));
+                x = arena[EntryBase(x) + (bb & Mask(op - kOpLiteral))];
+                op = EntryOp(x);
+            }
+            if (op == kOpInvalid) {
+                bb = startBb;
+                bc = startBc;
+                break;
+            }
+            consume(EntryBits(x));
+            if (op == kOpLiteral) {
+                *out++ = static_cast<std::uint8_t>(EntryBase(x));
+                e = fastLit[bb & kLitMask];
+                continue;
+            }
+            if (op == kOpEnd) {
+                exit = FastExit::EndOfBlock;
+                break;
+            }
+            n = EntryBase(x) + static_cast<std::uint32_t>(bb & Mask(op));
+            consume(op);
+        } else {
+            n = value(e);
         }
-        if (op == kOpInvalid) {
-            // The slow loop reports it at the very bit where it happens.
+
+        e = fastLit[FastTables::kDist + (bb & kDistMask)];
+        std::uint32_t distance;
+        if (e & kFastSlow) [[unlikely]] {
+            std::uint32_t x = arena[dist.root + (bb & Mask(dist.width))];
+            unsigned op = EntryOp(x);
+            while (op > kOpLiteral && op != kOpInvalid) {
+                consume(EntryBits(x));
+                x = arena[EntryBase(x) + (bb & Mask(op - kOpLiteral))];
+                op = EntryOp(x);
+            }
+            if (op > 13) {
+                bb = startBb;
+                bc = startBc;
+                break;
+            }
+            consume(EntryBits(x));
+            distance = EntryBase(x) + static_cast<std::uint32_t>(bb & Mask(op));
+            consume(op);
+        } else {
+            distance = value(e);
+        }
+        e = fastLit[bb & kLitMask];
+
+        // The source may start in the history below the window; either way it
+        // lies straight behind the destination.
+        const std::uint8_t* src = out - distance;
+        std::uint8_t* const end = out + n;
+        if (distance >= 8) [[likely]] {
+            // Each word's source is final before it is read. Five words hold
+            // most matches whole, without a branch on the length.
+            Store64(out, Load64(src));
+            Store64(out + 8, Load64(src + 8));
+            Store64(out + 16, Load64(src + 16));
+            Store64(out + 24, Load64(src + 24));
+            Store64(out + 32, Load64(src + 32));
+            if (n > kOvercopy) {
+                out += kOvercopy;
+                src += kOvercopy;
+                do {
+                    Store64(out, Load64(src));
+                    Store64(out + 8, Load64(src + 8));
+                    out += 16;
+                    src += 16;
+                } while (out < end);
+            }
+        } else {
+            CopyShortDistance(out, distance, n);
+        }
+        out = end;
+    }
+
+    // Close to the window's end: one symbol at a time, exact copies, and only
+    // while the symbol's bytes stay short of the end, which the slow loop
+    // reaches itself. Anything out of the ordinary is left to it as well.
+    while (exit == FastExit::Stopped && out > outLast && in <= inLast) {
+        refill();
+        const std::uint64_t startBb = bb;
+        const unsigned startBc = bc;
+        e = fastLit[bb & kLitMask];
+        if (e & kFastLiteral) {
+            if (out + 1 >= win + kWindowSize) break;
+            consume(e & 0xFF);
+            *out++ = static_cast<std::uint8_t>(e >> 16);
+            continue;
+        }
+        if (e & kFastSlow) break;
+        std::uint32_t n = value(e);
+        e = fastLit[FastTables::kDist + (bb & kDistMask)];
+        if ((e & kFastSlow) || out + n >= win + kWindowSize) {
             bb = startBb;
             bc = startBc;
             break;
         }
-        if (op == kOpLiteral) {
-            bb >>= EntryBits(e);
-            bc -= EntryBits(e);
-            *out++ = static_cast<std::uint8_t>(EntryBase(e));
-            continue;
-        }
-        if (op == kOpEnd) {
-            bb >>= EntryBits(e);
-            bc -= EntryBits(e);
-            exit = FastExit::EndOfBlock;
-            break;
-        }
-        unsigned shift = EntryBits(e) + op;
-        std::uint32_t n = EntryBase(e) + static_cast<std::uint32_t>((bb & Mask(shift)) >> EntryBits(e));
-        bb >>= shift;
-        bc -= shift;
-
-        e = fastDist[bb & kDistMask];
-        if (EntryOp(e) == kOpWalk) e = arena[dist.root + (bb & Mask(dist.width))];
-        op = EntryOp(e);
-        while (op > kOpLiteral) {
-            if (op == kOpInvalid) break;
-            bb >>= EntryBits(e);
-            bc -= EntryBits(e);
-            e = arena[EntryBase(e) + (bb & Mask(op - kOpLiteral))];
-            op = EntryOp(e);
-        }
-        if (op > 13) {
-            bb = startBb;
-            bc = startBc;
-            break;
-        }
-        shift = EntryBits(e) + op;
-        std::uint32_t distance = EntryBase(e) + static_cast<std::uint32_t>((bb & Mask(shift)) >> EntryBits(e));
-        bb >>= shift;
-        bc -= shift;
-
-        auto w = static_cast<std::uint32_t>(out - win);
-        if (n <= 16 && distance >= 8 && distance <= w) {
-            // The common short match, without a branch on its length: two
-            // words go out, and the up to 13 bytes they cover beyond the match
-            // are put back as they were (they are history still in reach).
-            const std::uint64_t keep0 = Load64(out + n);
-            const std::uint64_t keep1 = Load64(out + n + 8);
-            Store64(out, Load64(out - distance));
-            Store64(out + 8, Load64(out - distance + 8));
-            Store64(out + n, keep0);
-            Store64(out + n + 8, keep1);
-            out += n;
-            continue;
-        }
-        if (distance > w) {
-            // The source starts in the older part of the window, at its end;
-            // a source ahead of the destination is a plain move.
-            std::uint32_t src = w + kWindowSize - distance;
-            std::uint32_t part = std::min(n, kWindowSize - src);
-            if (src - w >= part)
-                CopyForward(out, win + src, part);
-            else
-                std::memmove(out, win + src, part);
-            out += part;
-            n -= part;
-            if (n == 0) continue;
-        }
-        CopyMatch(out, distance, n);
+        const std::uint8_t* src = out - value(e);
+        for (std::uint32_t k = 0; k < n; ++k)
+            out[k] = src[k];
         out += n;
+    }
+
+    // Put back the history that the last copies wrote over.
+    {
+        auto w = static_cast<std::uint32_t>(out - win);
+        std::memcpy(out, history_ + w, std::min(kWindowSize - w, kOvercopy));
     }
 
     // Settle the account with the slow reader: it would have taken the bytes up

@@ -41,13 +41,25 @@ TEST(Crc32, LengthZeroOrLessChangesNothing) {
 }
 
 TEST(Crc32, WideStepsGiveTheSameRegisterAsSingleSteps) {
-    std::vector<std::uint8_t> data(1000);
+    std::vector<std::uint8_t> data(70000);
     for (std::size_t i = 0; i < data.size(); ++i)
-        data[i] = static_cast<std::uint8_t>(i * 131 + 7);
-    for (std::int32_t length : {0, 1, 15, 16, 17, 31, 32, 999, 1000}) {
-        std::uint32_t narrow = 0xFFFFFFFFu, wide = 0xFFFFFFFFu;
-        UpdateCrc32(narrow, data.data() + 1, length - (length > 0 ? 1 : 0));
-        UpdateCrc32Wide(wide, data.data() + 1, length - (length > 0 ? 1 : 0));
-        EXPECT_EQ(wide, narrow) << length;
+        data[i] = static_cast<std::uint8_t>(i * 131 + 7 + (i >> 9));
+    // Lengths around the 16-, 64- and 128-byte steps, a whole window and more,
+    // from odd addresses and with registers other than the starting one.
+    for (Crc32Steps widest : {Crc32Steps::Fold256, Crc32Steps::Fold128, Crc32Steps::Tables}) {
+        LimitCrc32Steps(widest);
+        for (std::int32_t length : {0,   1,   15,  16,  17,  31,  32,  63,  64,  65,   79,    80,   127,
+                                    128, 129, 191, 255, 256, 257, 383, 384, 999, 1000, 32768, 69997}) {
+            for (std::uint32_t start : {0xFFFFFFFFu, 0u, 0x9E3779B9u}) {
+                for (std::size_t offset : {1, 3}) {
+                    std::uint32_t narrow = start, wide = start;
+                    UpdateCrc32(narrow, data.data() + offset, length);
+                    UpdateCrc32Wide(wide, data.data() + offset, length);
+                    EXPECT_EQ(wide, narrow) << "steps " << static_cast<int>(widest) << ", length " << length
+                                            << ", start " << start << ", offset " << offset;
+                }
+            }
+        }
     }
+    LimitCrc32Steps(Crc32Steps::Fold256);
 }

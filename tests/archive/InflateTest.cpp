@@ -596,6 +596,65 @@ TEST(Inflate, Window) {
         EXPECT_EQ(stale.output, "q23456");
         archive::SetInflateFastLoop(true);
     }
+
+    // A long entry leaves its last 32768 bytes in the window, the newest at
+    // the positions before where it ended, the older ones from there on. The
+    // next entry's long matches reach back into them: first right where the
+    // previous one ended, then all over, last the whole window's length.
+    std::string longer;
+    BitWriter w1;
+    auto b1 = Block::Fixed(w1, true);
+    for (int i = 0; longer.size() < 40000; ++i) {
+        char ch = static_cast<char>('a' + (i * 7) % 26);
+        b1.Text(std::string(1, ch));
+        longer += ch;
+        int length = 3 + (i * 37) % 200;
+        int distance = 1 + (i * 7919) % static_cast<int>(std::min<std::size_t>(longer.size(), 32768));
+        b1.Match(length, distance);
+        for (int k = 0; k < length; ++k)
+            longer += longer[longer.size() - static_cast<std::size_t>(distance)];
+    }
+    b1.End();
+    const std::string earlier = w1.Finish();
+    const std::size_t end = longer.size() % 32768;
+    std::string window(32768, '\0');
+    for (std::size_t i = 0; i < window.size(); ++i)
+        window[i] = longer[longer.size() - end + i - (i < end ? 0 : 32768)];
+    BitWriter w2;
+    auto b2 = Block::Fixed(w2, true);
+    std::string next;
+    auto match = [&](int length, int distance) {
+        b2.Match(length, distance);
+        for (int k = 0; k < length; ++k) {
+            std::size_t p = next.size();
+            next += p >= static_cast<std::size_t>(distance) ? next[p - static_cast<std::size_t>(distance)]
+                                                            : window[p + 32768 - static_cast<std::size_t>(distance)];
+        }
+    };
+    match(258, static_cast<int>(32768 - end));
+    for (int i = 0; i < 60; ++i)
+        match(3 + (i * 53) % 256, 32768 - 300 - 97 * i);
+    match(258, 32768);
+    b2.End();
+    const std::string later = w2.Finish();
+    for (bool fast : {true, false}) {
+        archive::SetInflateFastLoop(fast);
+        DecodeSession session;
+        DecodeRequest r;
+        r.method = 8;
+        // Bytes after the stream and no reports: the fast loop reads up to its
+        // end-of-block code.
+        r.notifyPercent = 0;
+        r.packed = earlier + std::string(16, 'x');
+        r.totalPacked = static_cast<std::int32_t>(r.packed.size());
+        ASSERT_EQ(session.Decode(r).output, longer);
+        r.packed = later;
+        r.totalPacked = static_cast<std::int32_t>(r.packed.size());
+        DecodeResult reach = session.Decode(r);
+        EXPECT_EQ(reach.output, next) << (fast ? "fast" : "slow");
+        EXPECT_TRUE(reach.errors.empty());
+        archive::SetInflateFastLoop(true);
+    }
 }
 
 // What the owner sees of the reading: progress reports and the bytes left.
