@@ -46,7 +46,7 @@ std::int32_t DecoderIO::NextInByteInFull() {
     if (c.PackedLeft > 0) {
         r = ReadInByte();
         --c.PackedLeft;
-        --c.ArchiveLeft;
+        c.ArchiveLeft = WrappingSub(c.ArchiveLeft, 1);
     } else {
         InCount = 0;
         r = -1;
@@ -136,12 +136,14 @@ void DecoderIO::ReportProgress(std::int32_t done, std::int32_t size, bool steppe
     TUnBase& c = component_;
     // A step of 0 is left only by an entry with nothing to read: it reports at
     // its end, never per byte.
+    // The remainders are taken in 64 bits: a wrapped count of -2^31 over a step
+    // of -1 traps in 32.
+    const std::int64_t step = c.ProgressStep;
     if (c.ProgressMode == byFile) {
-        if (!stepped || (c.ProgressStep != 0 && c.PackedLeft % c.ProgressStep == 0))
-            CallProgressTarget(PercentOf(done, size));
+        if (!stepped || (step != 0 && c.PackedLeft % step == 0)) CallProgressTarget(PercentOf(done, size));
     } else {
-        if (!stepped || (c.ProgressStep != 0 && c.ArchiveLeft % c.ProgressStep == 0))
-            CallProgressTarget(PercentOf(total - c.ArchiveLeft, total));
+        if (!stepped || (step != 0 && c.ArchiveLeft % step == 0))
+            CallProgressTarget(PercentOf(WrappingSub(total, c.ArchiveLeft), total));
     }
 }
 

@@ -1,7 +1,5 @@
 // Method 0: the packed bytes are the file. Each input chunk goes to the output
 // writer as it is, with one progress report per chunk.
-#include <cstdint>
-
 #include "archive/UnBase.h"
 #include "archive/decoders/DecoderIO.h"
 #include "archive/decoders/MethodTable.h"
@@ -16,10 +14,7 @@ void StoredCopy(DecoderIO& io) {
             io.InPos = static_cast<std::uint16_t>(io.InCount);
             io.WriteBlock(io.InBuf, io.InCount);
             c.PackedLeft -= io.InCount;
-            // The run's total wraps when the directory's sizes add up past 2 GB;
-            // the count left wraps with it rather than overflow.
-            c.ArchiveLeft = static_cast<std::int32_t>(static_cast<std::uint32_t>(c.ArchiveLeft) -
-                                                      static_cast<std::uint32_t>(io.InCount));
+            c.ArchiveLeft = WrappingSub(c.ArchiveLeft, io.InCount);
         } else {
             c.PackedLeft = 0;
         }
