@@ -736,14 +736,21 @@ FastExit Inflater::FastLoop(const Table& lit, const Table& dist, const FastTable
     constexpr unsigned kDistMask = (1u << kFastDistBits) - 1;
     FastExit exit = FastExit::Stopped;
 
+    // Only the low byte of bc is the count: a fast entry's low byte is what it
+    // consumes, so the whole entry is subtracted, which saves a mask per symbol.
+    // The bits above are put right when the loop ends.
     auto refill = [&] {
-        bb |= Load64(in) << bc;
-        in += (63 - bc) >> 3;
+        bb |= Load64(in) << (bc & 63);
+        in += 7 - ((bc >> 3) & 7);
         bc |= 56;
     };
     auto consume = [&](unsigned n) {
         bb >>= n;
         bc -= n;
+    };
+    auto consumeEntry = [&](std::uint32_t e) {
+        bb >>= static_cast<std::uint8_t>(e);
+        bc -= e;
     };
     // The value of a length or distance entry: its base plus its extra bits.
     auto value = [&](std::uint32_t e) {
@@ -751,25 +758,35 @@ FastExit Inflater::FastLoop(const Table& lit, const Table& dist, const FastTable
         // The code's length is in bits 8 to 11 and bits 12 and 13 are clear: a
         // shift takes its count modulo 64 anyway, so no mask is needed.
         auto v = static_cast<std::uint32_t>((bb & Mask(all)) >> ((e >> 8) & 63));
-        consume(all);
+        consumeEntry(e);
         return (e >> 16) + v;
     };
 
     refill();
     std::uint32_t e = fastLit[bb & kLitMask];
-    while (in <= inLast && out <= outLast) {
+    // The loop's test, checked only once the rounds known to pass it are used
+    // up: a round moves in on by 7 bytes at most and out by 258. Two compares
+    // against values the loop has no register for cost more than a count.
+    std::size_t rounds = 0;
+    for (;;) {
+        if (rounds == 0) {
+            if (in > inLast || out > outLast) break;
+            rounds =
+                std::min(static_cast<std::size_t>(inLast - in) / 7, static_cast<std::size_t>(outLast - out) / 258) + 1;
+        }
+        --rounds;
         refill();
         if (e & kFastLiteral) {
             // Literals come in runs; three fit the bits of one refill.
-            consume(e & 0xFF);
+            consumeEntry(e);
             *out++ = static_cast<std::uint8_t>(e >> 16);
             e = fastLit[bb & kLitMask];
             if (e & kFastLiteral) {
-                consume(e & 0xFF);
+                consumeEntry(e);
                 *out++ = static_cast<std::uint8_t>(e >> 16);
                 e = fastLit[bb & kLitMask];
                 if (e & kFastLiteral) {
-                    consume(e & 0xFF);
+                    consumeEntry(e);
                     *out++ = static_cast<std::uint8_t>(e >> 16);
                     e = fastLit[bb & kLitMask];
                 }
@@ -874,7 +891,7 @@ FastExit Inflater::FastLoop(const Table& lit, const Table& dist, const FastTable
         e = fastLit[bb & kLitMask];
         if (e & kFastLiteral) {
             if (out + 1 >= win + kWindowSize) break;
-            consume(e & 0xFF);
+            consumeEntry(e);
             *out++ = static_cast<std::uint8_t>(e >> 16);
             continue;
         }
@@ -901,6 +918,7 @@ FastExit Inflater::FastLoop(const Table& lit, const Table& dist, const FastTable
     // Settle the account with the slow reader: it would have taken the bytes up
     // to the end of the last request, the next symbol's first lookup (or the
     // end-of-block code just read).
+    bc &= 0xFF;
     std::int64_t pos = 8 * (in - in0) - static_cast<std::int64_t>(bc);
     std::int64_t reach = exit == FastExit::EndOfBlock ? pos : pos + lit.width;
     std::int64_t taken = reach > 0 ? (reach + 7) / 8 : 0;
