@@ -168,7 +168,9 @@ __attribute__((target("pclmul,sse2"))) void UpdateCrc32Clmul(std::uint32_t& crc,
 }
 
 // The same folding two lanes at a time, 128 bytes a step, where the processor
-// multiplies 256-bit registers; what is left goes on in the 16-byte steps.
+// multiplies 256-bit registers; what is left goes on in the 16-byte steps. The
+// copying form also stores every lane it loads to the copy: a caller that
+// needs the bytes in two places reads them once.
 __attribute__((target("vpclmulqdq,avx2,pclmul"))) inline __m256i Load256(const std::uint8_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
@@ -177,27 +179,49 @@ __attribute__((target("vpclmulqdq,avx2,pclmul"))) inline __m256i Fold256(__m256i
     return _mm256_xor_si256(_mm256_clmulepi64_epi128(x, k, 0x00), _mm256_clmulepi64_epi128(x, k, 0x11));
 }
 
-__attribute__((target("vpclmulqdq,avx2,pclmul"))) void UpdateCrc32Clmul256(std::uint32_t& crc, const std::uint8_t* data,
-                                                                           std::int32_t length) {
-    if (length < 256) {
-        UpdateCrc32Clmul(crc, data, length);
-        return;
+// Loads the next bytes and, for the copying form, stores them to the copy.
+template <bool kCopy> struct Taker {
+    const std::uint8_t* data;
+    std::uint8_t* copy;
+
+    __attribute__((target("vpclmulqdq,avx2,pclmul"))) __m256i Take256() {
+        __m256i v = Load256(data);
+        if constexpr (kCopy) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy), v);
+            copy += 32;
+        }
+        data += 32;
+        return v;
     }
-    __m256i x0 = _mm256_xor_si256(Load256(data), _mm256_zextsi128_si256(_mm_cvtsi32_si128(static_cast<int>(crc))));
-    __m256i x1 = Load256(data + 32);
-    __m256i x2 = Load256(data + 64);
-    __m256i x3 = Load256(data + 96);
-    data += 128;
+    __attribute__((target("vpclmulqdq,avx2,pclmul"))) __m128i Take128() {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+        if constexpr (kCopy) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(copy), v);
+            copy += 16;
+        }
+        data += 16;
+        return v;
+    }
+};
+
+// Lengths of 256 or more only.
+template <bool kCopy>
+__attribute__((target("vpclmulqdq,avx2,pclmul"))) void FoldCrc32Clmul256(std::uint32_t& crc, const std::uint8_t* data,
+                                                                         std::int32_t length, std::uint8_t* copy) {
+    Taker<kCopy> in{data, copy};
+    __m256i x0 = _mm256_xor_si256(in.Take256(), _mm256_zextsi128_si256(_mm_cvtsi32_si128(static_cast<int>(crc))));
+    __m256i x1 = in.Take256();
+    __m256i x2 = in.Take256();
+    __m256i x3 = in.Take256();
     length -= 128;
     const __m256i k1024 =
         _mm256_set_epi64x(static_cast<long long>(kFold1024Low), static_cast<long long>(kFold1024High),
                           static_cast<long long>(kFold1024Low), static_cast<long long>(kFold1024High));
     while (length >= 128) {
-        x0 = _mm256_xor_si256(Fold256(x0, k1024), Load256(data));
-        x1 = _mm256_xor_si256(Fold256(x1, k1024), Load256(data + 32));
-        x2 = _mm256_xor_si256(Fold256(x2, k1024), Load256(data + 64));
-        x3 = _mm256_xor_si256(Fold256(x3, k1024), Load256(data + 96));
-        data += 128;
+        x0 = _mm256_xor_si256(Fold256(x0, k1024), in.Take256());
+        x1 = _mm256_xor_si256(Fold256(x1, k1024), in.Take256());
+        x2 = _mm256_xor_si256(Fold256(x2, k1024), in.Take256());
+        x3 = _mm256_xor_si256(Fold256(x3, k1024), in.Take256());
         length -= 128;
     }
     const __m256i k256 = _mm256_set_epi64x(static_cast<long long>(kFold256Low), static_cast<long long>(kFold256High),
@@ -208,16 +232,23 @@ __attribute__((target("vpclmulqdq,avx2,pclmul"))) void UpdateCrc32Clmul256(std::
     const __m128i k128 = _mm_set_epi64x(static_cast<long long>(kFold128Low), static_cast<long long>(kFold128High));
     __m128i x = _mm_xor_si128(Fold(_mm256_castsi256_si128(y), k128), _mm256_extracti128_si256(y, 1));
     while (length >= 16) {
-        x = _mm_xor_si128(Fold(x, k128), Load128(data));
-        data += 16;
+        x = _mm_xor_si128(Fold(x, k128), in.Take128());
         length -= 16;
     }
+    if constexpr (kCopy) std::memcpy(in.copy, in.data, static_cast<std::size_t>(length));
     alignas(16) std::uint8_t rest[16];
     _mm_store_si128(reinterpret_cast<__m128i*>(rest), x);
     std::uint32_t r = 0;
     UpdateCrc32Sliced(r, rest, 16);
-    UpdateCrc32(r, data, length);
+    UpdateCrc32(r, in.data, length);
     crc = r;
+}
+
+void UpdateCrc32Clmul256(std::uint32_t& crc, const std::uint8_t* data, std::int32_t length) {
+    if (length < 256)
+        UpdateCrc32Clmul(crc, data, length);
+    else
+        FoldCrc32Clmul256<false>(crc, data, length, nullptr);
 }
 
 bool HaveClmul256() {
@@ -250,6 +281,17 @@ void UpdateCrc32Wide(std::uint32_t& crc, const std::uint8_t* data, std::int32_t 
     }
 #endif
     UpdateCrc32Sliced(crc, data, length);
+}
+
+void UpdateCrc32WideCopying(std::uint32_t& crc, const std::uint8_t* data, std::int32_t length, std::uint8_t* copyTo) {
+#ifdef MX_CRC32_CLMUL
+    if (length >= 256 && gWidest == Crc32Steps::Fold256 && HaveClmul256()) {
+        FoldCrc32Clmul256<true>(crc, data, length, copyTo);
+        return;
+    }
+#endif
+    if (length > 0) std::memcpy(copyTo, data, static_cast<std::size_t>(length));
+    UpdateCrc32Wide(crc, data, length);
 }
 
 } // namespace mx::archive

@@ -15,6 +15,9 @@ void UpdateCrc32(std::uint32_t& crc, const std::uint8_t* data, std::int32_t leng
 // The same result as UpdateCrc32, for bulk data: carry-less multiplication
 // where the processor has it, sixteen bytes a table step otherwise.
 void UpdateCrc32Wide(std::uint32_t& crc, const std::uint8_t* data, std::int32_t length);
+// UpdateCrc32Wide that also copies the bytes to copyTo (not overlapping them),
+// in the same pass where it can.
+void UpdateCrc32WideCopying(std::uint32_t& crc, const std::uint8_t* data, std::int32_t length, std::uint8_t* copyTo);
 // The widest steps UpdateCrc32Wide may take; it takes no wider ones than the
 // processor has. For tests, so that every path runs on a machine that has the
 // widest; Fold256 by default. Not thread-safe.

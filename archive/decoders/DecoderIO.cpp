@@ -107,11 +107,15 @@ void DecoderIO::FlushOut() {
     OutCount = 0;
 }
 
-void DecoderIO::WriteBlock(const std::uint8_t* data, std::int32_t count) {
+void DecoderIO::WriteBlock(const std::uint8_t* data, std::int32_t count, std::uint8_t* copyTo) {
     EndQuiet();
     std::int32_t written = count;
     if (!component_.WriteOutput(output_, data, written)) RaiseError(msgErrorWritingFile);
-    UpdateCrc32Wide(CrcRegister, data, written);
+    // A write that succeeds has taken every byte.
+    if (copyTo)
+        UpdateCrc32WideCopying(CrcRegister, data, written, copyTo);
+    else
+        UpdateCrc32Wide(CrcRegister, data, written);
 }
 
 void DecoderIO::ResetDict() {

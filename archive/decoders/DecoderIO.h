@@ -94,8 +94,9 @@ public:
         DictPos = static_cast<std::uint16_t>((DictPos + 1) % DictSize);
     }
     void FlushOut();
-    // Writes count bytes straight from a buffer of the caller's, keeping the CRC.
-    void WriteBlock(const std::uint8_t* data, std::int32_t count);
+    // Writes count bytes straight from a buffer of the caller's, keeping the CRC;
+    // with copyTo, also copies them there (in the CRC's pass) once written.
+    void WriteBlock(const std::uint8_t* data, std::int32_t count, std::uint8_t* copyTo = nullptr);
     // Sizes Dict for a decoder (4096 or 8192) and clears it with the Expand state.
     void ResetDict();
 

@@ -222,8 +222,7 @@ private:
     void WriteWindow() {
         // Should the write fail, nothing of this window is written again.
         io_.OutCount = 0;
-        io_.WriteBlock(win_, static_cast<std::int32_t>(kWindowSize));
-        std::memcpy(history_, win_, kWindowSize);
+        io_.WriteBlock(win_, static_cast<std::int32_t>(kWindowSize), history_);
         w_ = 0;
     }
     void PutByte(std::uint8_t b) {
@@ -432,42 +431,43 @@ BuildResult Inflater::BuildTable(const std::uint8_t* lengths, unsigned n, unsign
 
 // Only called for codes that the block's own tables accepted, so the code is
 // not over-subscribed and every code fits its length.
+//
+// Built length by length in a table as wide as the length: each code takes one
+// entry, and the table is doubled (its two halves the same) before the next
+// length, which gives every shorter code all the entries its bits lead to. An
+// entry no code reaches is a gap of an incomplete code or the start of a code
+// longer than the table: both kFastSlow.
 void Inflater::BuildFastTable(const std::uint8_t* lengths, unsigned n, unsigned s, const std::uint16_t* bases,
                               const std::uint8_t* extras, unsigned bits, std::uint32_t* table) {
-    const std::uint32_t size = 1u << bits;
     unsigned count[17] = {};
     for (unsigned i = 0; i < n; ++i)
         ++count[lengths[i]];
-    std::uint32_t next[17] = {};
-    std::uint32_t code = 0;
-    std::uint32_t used = 0; // in units of 2^-16 of the code space
-    count[0] = 0;
-    for (unsigned len = 1; len <= 16; ++len) {
-        code = (code + count[len - 1]) << 1;
-        next[len] = code;
-        used += count[len] << (16 - len);
+    // Symbols by length, then by value: the canonical order of their codes.
+    unsigned offset[18] = {};
+    for (unsigned len = 1; len <= 16; ++len)
+        offset[len + 1] = offset[len] + count[len];
+    std::uint16_t sorted[320];
+    {
+        unsigned next[18];
+        std::copy(offset, offset + 18, next);
+        for (unsigned sym = 0; sym < n; ++sym)
+            if (lengths[sym] != 0) sorted[next[lengths[sym]]++] = static_cast<std::uint16_t>(sym);
     }
-    // A complete code covers every entry below; only the gaps of an
-    // incomplete one need the default first.
-    if (used != 1u << 16) std::fill(table, table + size, kFastSlow);
-    for (unsigned sym = 0; sym < n; ++sym) {
-        unsigned len = lengths[sym];
-        if (len == 0) continue;
-        std::uint32_t c = next[len]++;
-        if (len > bits) {
-            // A longer code: its first bits lead to the block's own tables.
-            table[ReverseBits(c >> (len - bits), bits)] = kFastSlow;
-            continue;
+    table[0] = table[1] = kFastSlow;
+    std::uint32_t code = 0;
+    for (unsigned len = 1; len <= bits; ++len) {
+        if (len > 1) std::memcpy(table + (1u << (len - 1)), table, sizeof(std::uint32_t) << (len - 1));
+        for (unsigned k = offset[len]; k < offset[len + 1]; ++k, ++code) {
+            unsigned sym = sorted[k];
+            std::uint32_t entry = kFastSlow; // the end of block and the invalid symbols
+            if (sym < s) {
+                if (sym < 256) entry = FastLiteralEntry(len, sym);
+            } else if (extras[sym - s] <= 13) {
+                entry = FastValueEntry(len, extras[sym - s], bases[sym - s]);
+            }
+            table[ReverseBits(code, len)] = entry;
         }
-        std::uint32_t entry = kFastSlow; // the end of block and the invalid symbols
-        if (sym < s) {
-            if (sym < 256) entry = FastLiteralEntry(len, sym);
-        } else if (extras[sym - s] <= 13) {
-            entry = FastValueEntry(len, extras[sym - s], bases[sym - s]);
-        }
-        std::uint32_t rev = ReverseBits(c, len);
-        for (std::uint32_t i = rev; i < size; i += 1u << len)
-            table[i] = entry;
+        code <<= 1;
     }
 }
 
@@ -769,7 +769,7 @@ FastExit Inflater::FastLoop(const Table& lit, const Table& dist, const FastTable
     // against values the loop has no register for cost more than a count.
     std::size_t rounds = 0;
     for (;;) {
-        if (rounds == 0) {
+        if (rounds == 0) [[unlikely]] {
             if (in > inLast || out > outLast) break;
             rounds =
                 std::min(static_cast<std::size_t>(inLast - in) / 7, static_cast<std::size_t>(outLast - out) / 258) + 1;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -57,6 +58,18 @@ TEST(Crc32, WideStepsGiveTheSameRegisterAsSingleSteps) {
                     UpdateCrc32Wide(wide, data.data() + offset, length);
                     EXPECT_EQ(wide, narrow) << "steps " << static_cast<int>(widest) << ", length " << length
                                             << ", start " << start << ", offset " << offset;
+                    // The copying form: the same register, the bytes copied, nothing beyond them touched.
+                    std::vector<std::uint8_t> copy(static_cast<std::size_t>(length) + 2 * offset, 0xA5);
+                    std::uint32_t copying = start;
+                    UpdateCrc32WideCopying(copying, data.data() + offset, length, copy.data() + offset);
+                    EXPECT_EQ(copying, narrow) << "copying, length " << length << ", offset " << offset;
+                    EXPECT_TRUE(std::equal(data.begin() + static_cast<std::ptrdiff_t>(offset),
+                                           data.begin() + static_cast<std::ptrdiff_t>(offset) + length,
+                                           copy.begin() + static_cast<std::ptrdiff_t>(offset)));
+                    EXPECT_TRUE(std::all_of(copy.begin(), copy.begin() + static_cast<std::ptrdiff_t>(offset),
+                                            [](std::uint8_t b) { return b == 0xA5; }));
+                    EXPECT_TRUE(std::all_of(copy.end() - static_cast<std::ptrdiff_t>(offset), copy.end(),
+                                            [](std::uint8_t b) { return b == 0xA5; }));
                 }
             }
         }
