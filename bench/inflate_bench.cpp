@@ -1,10 +1,13 @@
 // Our deflate decoder against zlib's inflate and libdeflate on the same raw
 // streams: a large text (licences and C headers of the machine) and a large
 // binary (programs of the machine), both compressed by zlib at level 9 in the
-// set-up. Ours runs the whole entry path: the stream is read from a file in
-// 32 KB chunks and the output goes to the null device, CRC included. The others
-// decode memory to memory; their "+crc" rows add the CRC-32 pass that ours does
-// for the same bytes, for a like-for-like figure. Throughput is in output bytes.
+// set-up. All decode from memory. Ours runs the whole entry path of a test
+// run: the stream is read in 32 KB chunks from the bytes in memory, and the
+// output is checked by its CRC rather than written (its "_file" rows read the
+// stream from a file and write the output to the null device, as an
+// extraction does). zlib and libdeflate decode memory to memory; their "_crc"
+// rows add the CRC-32 pass that ours does for the same bytes, for a
+// like-for-like figure. Throughput is in output bytes.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #include <zlib.h>
@@ -128,11 +131,20 @@ void Report(benchmark::State& state, const Corpus& c) {
     state.counters["ratio"] = static_cast<double>(c.packed.size()) / static_cast<double>(c.plain.size());
 }
 
-void Ours(benchmark::State& state, const Corpus& c, bool fastLoop) {
-    archive::TUnZIP component;
+enum class Source { Memory, File };
+
+// The component as a test run sets it up: the output only feeds the CRC.
+struct TestRunComponent : archive::TUnZIP {
+    explicit TestRunComponent(bool discard) { DiscardOutput = discard; }
+};
+
+void Ours(benchmark::State& state, const Corpus& c, bool fastLoop, Source source) {
+    TestRunComponent component(source == Source::Memory);
     platform::File input;
     platform::File output;
-    if (input.OpenRead(WindowsPath(c.packedPath)) != 0 || output.Create("Z:\\dev\\null") != 0) {
+    int opened = source == Source::Memory ? input.OpenMemory(c.packed.data(), c.packed.size())
+                                          : input.OpenRead(WindowsPath(c.packedPath));
+    if (opened != 0 || output.Create("Z:\\dev\\null") != 0) {
         state.SkipWithError("cannot open the scratch files");
         return;
     }
@@ -193,17 +205,21 @@ void Libdeflate(benchmark::State& state, const Corpus& c, bool withCrc) {
 }
 
 // Interleaved so that the three are measured under the same machine noise.
-BENCHMARK_CAPTURE(Ours, text, Text(), true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(Ours, text, Text(), true, Source::Memory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(Zlib, text, Text(), false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(Libdeflate, text, Text(), false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(Zlib, text_crc, Text(), true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(Libdeflate, text_crc, Text(), true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(Ours, text_slow_loop_only, Text(), false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(Ours, binary, Binary(), true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(Ours, text_file, Text(), true, Source::File)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(Ours, text_slow_loop_only, Text(), false, Source::Memory)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK_CAPTURE(Ours, binary, Binary(), true, Source::Memory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(Zlib, binary, Binary(), false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(Libdeflate, binary, Binary(), false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(Zlib, binary_crc, Binary(), true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(Libdeflate, binary_crc, Binary(), true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(Ours, binary_file, Binary(), true, Source::File)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

@@ -8,17 +8,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "archive/SharedState.h"
 #include "archive/UnZIP.h"
 #include "archive/decoders/DecoderIO.h"
 #include "archive/decoders/Inflate.h"
-#include "fuzz/FuzzScratch.h"
 #include "platform/File.h"
 
 namespace {
@@ -34,13 +31,13 @@ struct Seen {
     bool operator==(const Seen&) const = default;
 };
 
-Seen DecodeOnce(const std::string& windowsPath, std::size_t size, bool fast, std::uint8_t percent,
+Seen DecodeOnce(const std::string& file, std::size_t size, bool fast, std::uint8_t percent,
                 archive::TProgressMode mode) {
     Seen seen;
     archive::TUnZIP component;
     platform::File input;
     platform::File output;
-    if (input.OpenRead(windowsPath) != 0 || output.Create("Z:\\dev\\null") != 0) std::abort();
+    if (input.OpenMemory(file.data(), file.size()) != 0 || output.Create("Z:\\dev\\null") != 0) std::abort();
     auto io = std::make_unique<archive::DecoderIO>(component, input, output);
     auto packed = static_cast<std::int32_t>(size);
     component.CurrentEntry = archive::TEntryRecord{0, 8, 0, packed, 0, 0};
@@ -75,11 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto mode = (data[0] & 0x80) ? archive::byArchive : archive::byFile;
     std::string file(reinterpret_cast<const char*>(data + 1), size - 1);
     file += "NOT-PART-OF-THE-ENTRY";
-    const std::string path =
-        fuzz::WriteScratch(".bin", reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
-    if (path.empty()) return 0;
-    Seen fast = DecodeOnce(path, size - 1, true, percent, mode);
-    Seen slow = DecodeOnce(path, size - 1, false, percent, mode);
+    Seen fast = DecodeOnce(file, size - 1, true, percent, mode);
+    Seen slow = DecodeOnce(file, size - 1, false, percent, mode);
     if (!(fast == slow)) {
         std::fprintf(stderr, "fast and slow loops disagree\n");
         std::abort();

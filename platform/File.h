@@ -22,6 +22,10 @@ public:
     int OpenRead(const std::string& path);
     // Creates the file anew (an existing one is emptied) for reading and writing.
     int Create(const std::string& path);
+    // Opens bytes the caller keeps alive as a read-only file: benchmarks and
+    // fuzzing measure the decoders this way rather than the system's file cache.
+    // Writing to it or setting its time is refused as on a read-only handle.
+    int OpenMemory(const void* data, std::size_t size);
     bool IsOpen() const noexcept { return handle_ != kClosed; }
 
     int Seek(std::int64_t position);
@@ -37,7 +41,11 @@ public:
 
 private:
     static constexpr std::intptr_t kClosed = -1;
+    static constexpr std::intptr_t kInMemory = -2;
     std::intptr_t handle_ = kClosed;
+    bool InMemory() const noexcept { return handle_ == kInMemory; }
+    int ReadMemory(void* buffer, std::size_t count, std::size_t& got);
+    void MoveFrom(File& other) noexcept;
     // The POSIX back end reads at a position of its own and keeps a read-ahead
     // block, so that the many small reads of a ZIP directory and of the local
     // headers cost one system call per block instead of two per read.
@@ -45,6 +53,9 @@ private:
     std::int64_t aheadStart_ = 0;
     std::size_t aheadSize_ = 0;
     std::unique_ptr<char[]> ahead_;
+    // The bytes of a file opened with OpenMemory (position_ is its position).
+    const char* memory_ = nullptr;
+    std::size_t memorySize_ = 0;
 };
 
 } // namespace mx::platform

@@ -29,22 +29,6 @@ constexpr std::size_t kSmallRead = 4096;
 constexpr std::size_t kAheadSize = 65536;
 } // namespace
 
-File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, kClosed)), position_(other.position_), aheadStart_(other.aheadStart_),
-      aheadSize_(std::exchange(other.aheadSize_, 0)), ahead_(std::move(other.ahead_)) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        Close();
-        handle_ = std::exchange(other.handle_, kClosed);
-        position_ = other.position_;
-        aheadStart_ = other.aheadStart_;
-        aheadSize_ = std::exchange(other.aheadSize_, 0);
-        ahead_ = std::move(other.ahead_);
-    }
-    return *this;
-}
-
 int File::OpenRead(const std::string& path) {
     Close();
     std::string host = ToHostPath(path);
@@ -89,6 +73,7 @@ int File::Read(void* buffer, std::size_t count, std::size_t& got) {
     got = 0;
     if (!IsOpen()) return kErrorInvalidHandle;
     if (int fault = TakeFault(FaultOp::Read)) return fault;
+    if (InMemory()) return ReadMemory(buffer, count, got);
     auto* out = static_cast<char*>(buffer);
     const int fd = static_cast<int>(handle_);
     if (count < kSmallRead) {
@@ -133,6 +118,7 @@ int File::Write(const void* buffer, std::size_t count, std::size_t& written) {
     written = 0;
     if (!IsOpen()) return kErrorInvalidHandle;
     if (int fault = TakeFault(FaultOp::Write)) return fault;
+    if (InMemory()) return kErrorAccessDenied;
     aheadSize_ = 0; // what was read ahead may be overwritten
     auto* in = static_cast<const char*>(buffer);
     while (written < count) {
@@ -150,6 +136,10 @@ int File::Write(const void* buffer, std::size_t count, std::size_t& written) {
 
 int File::Size(std::int64_t& size) {
     if (!IsOpen()) return kErrorInvalidHandle;
+    if (InMemory()) {
+        size = static_cast<std::int64_t>(memorySize_);
+        return 0;
+    }
     struct stat st {};
     if (fstat(static_cast<int>(handle_), &st) != 0) return ErrorFromErrno();
     size = st.st_size;
@@ -185,6 +175,7 @@ std::time_t LocalDosTimeToEpoch(std::uint32_t dosDateTime) {
 
 int File::SetDosDateTime(std::uint32_t dosDateTime) {
     if (!IsOpen()) return kErrorInvalidHandle;
+    if (InMemory()) return kErrorAccessDenied;
     const int day = static_cast<int>((dosDateTime >> 16) & 0x1F), month = static_cast<int>((dosDateTime >> 21) & 0x0F);
     const int hour = static_cast<int>((dosDateTime >> 11) & 0x1F), minute = static_cast<int>((dosDateTime >> 5) & 0x3F);
     const int second = static_cast<int>((dosDateTime & 0x1F) * 2);
@@ -206,7 +197,7 @@ int File::Close() {
     int fd = static_cast<int>(std::exchange(handle_, kClosed));
     CountFileClosed();
     int fault = TakeFault(FaultOp::Close);
-    if (close(fd) != 0) return ErrorFromErrno();
+    if (fd != kInMemory && close(fd) != 0) return ErrorFromErrno();
     if (fault) return fault;
     return 0;
 }

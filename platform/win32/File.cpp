@@ -15,16 +15,6 @@ int LastError() { return static_cast<int>(GetLastError()); }
 
 File::~File() { Close(); }
 
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, kClosed)) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        Close();
-        handle_ = std::exchange(other.handle_, kClosed);
-    }
-    return *this;
-}
-
 int File::OpenRead(const std::string& path) {
     Close();
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -48,6 +38,11 @@ int File::Create(const std::string& path) {
 
 int File::Seek(std::int64_t position) {
     if (!IsOpen()) return kErrorInvalidHandle;
+    if (InMemory()) {
+        if (position < 0) return kErrorNegativeSeek;
+        position_ = position;
+        return 0;
+    }
     LARGE_INTEGER to;
     to.QuadPart = position;
     if (!SetFilePointerEx(AsHandle(handle_), to, nullptr, FILE_BEGIN)) return LastError();
@@ -58,6 +53,7 @@ int File::Read(void* buffer, std::size_t count, std::size_t& got) {
     got = 0;
     if (!IsOpen()) return kErrorInvalidHandle;
     if (int fault = TakeFault(FaultOp::Read)) return fault;
+    if (InMemory()) return ReadMemory(buffer, count, got);
     auto* out = static_cast<char*>(buffer);
     while (got < count) {
         DWORD chunk = static_cast<DWORD>(count - got > 0x40000000u ? 0x40000000u : count - got);
@@ -73,6 +69,7 @@ int File::Write(const void* buffer, std::size_t count, std::size_t& written) {
     written = 0;
     if (!IsOpen()) return kErrorInvalidHandle;
     if (int fault = TakeFault(FaultOp::Write)) return fault;
+    if (InMemory()) return kErrorAccessDenied;
     auto* in = static_cast<const char*>(buffer);
     while (written < count) {
         DWORD chunk = static_cast<DWORD>(count - written > 0x40000000u ? 0x40000000u : count - written);
@@ -86,6 +83,10 @@ int File::Write(const void* buffer, std::size_t count, std::size_t& written) {
 
 int File::Size(std::int64_t& size) {
     if (!IsOpen()) return kErrorInvalidHandle;
+    if (InMemory()) {
+        size = static_cast<std::int64_t>(memorySize_);
+        return 0;
+    }
     LARGE_INTEGER s;
     if (!GetFileSizeEx(AsHandle(handle_), &s)) return LastError();
     size = s.QuadPart;
@@ -94,6 +95,7 @@ int File::Size(std::int64_t& size) {
 
 int File::SetDosDateTime(std::uint32_t dosDateTime) {
     if (!IsOpen()) return kErrorInvalidHandle;
+    if (InMemory()) return kErrorAccessDenied;
     FILETIME local, utc;
     if (!DosDateTimeToFileTime(static_cast<WORD>(dosDateTime >> 16), static_cast<WORD>(dosDateTime & 0xFFFF), &local))
         return LastError();
@@ -104,10 +106,10 @@ int File::SetDosDateTime(std::uint32_t dosDateTime) {
 
 int File::Close() {
     if (!IsOpen()) return 0;
-    HANDLE h = AsHandle(std::exchange(handle_, kClosed));
+    std::intptr_t handle = std::exchange(handle_, kClosed);
     CountFileClosed();
     int fault = TakeFault(FaultOp::Close);
-    if (!CloseHandle(h)) return LastError();
+    if (handle != kInMemory && !CloseHandle(AsHandle(handle))) return LastError();
     if (fault) return fault;
     return 0;
 }

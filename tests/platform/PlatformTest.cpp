@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Exception.h"
+#include "platform/Faults.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemErrors.h"
@@ -53,6 +54,39 @@ TEST(PlatformFile, SetsTheLastWriteTimeFromADosDateTime) {
     const std::uint32_t dos = (19u << 25) | (11u << 21) | (10u << 16) | (12u << 11) | (30u << 5) | 22u;
     EXPECT_EQ(f.SetDosDateTime(dos), 0);
     EXPECT_EQ(f.Close(), 0);
+}
+
+TEST(PlatformFile, BytesInMemoryReadLikeAReadOnlyFile) {
+    const std::string bytes = "0123456789";
+    const int openBefore = OpenFileCount();
+    File f;
+    ASSERT_EQ(f.OpenMemory(bytes.data(), bytes.size()), 0);
+    EXPECT_EQ(OpenFileCount(), openBefore + 1);
+    char buf[16] = {};
+    std::size_t n = 0;
+    ASSERT_EQ(f.Read(buf, 4, n), 0);
+    EXPECT_EQ(std::string(buf, n), "0123");
+    ASSERT_EQ(f.Seek(8), 0);
+    ASSERT_EQ(f.Read(buf, sizeof buf, n), 0);
+    EXPECT_EQ(std::string(buf, n), "89") << "a short read at the end is no error";
+    ASSERT_EQ(f.Seek(20), 0);
+    ASSERT_EQ(f.Read(buf, sizeof buf, n), 0);
+    EXPECT_EQ(n, 0u) << "past the end reads nothing";
+    EXPECT_EQ(f.Seek(-1), kErrorNegativeSeek);
+    std::int64_t size = 0;
+    ASSERT_EQ(f.Size(size), 0);
+    EXPECT_EQ(size, 10);
+    EXPECT_EQ(f.Write("x", 1, n), kErrorAccessDenied);
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(f.SetDosDateTime((19u << 25) | (1u << 21) | (1u << 16)), kErrorAccessDenied);
+
+    File moved = std::move(f);
+    EXPECT_FALSE(f.IsOpen());
+    ASSERT_EQ(moved.Seek(0), 0);
+    ASSERT_EQ(moved.Read(buf, 2, n), 0);
+    EXPECT_EQ(std::string(buf, n), "01");
+    EXPECT_EQ(moved.Close(), 0);
+    EXPECT_EQ(OpenFileCount(), openBefore);
 }
 
 TEST(PlatformFileSystem, FoldersAttributesAndExistence) {
