@@ -353,12 +353,14 @@ BuildResult Inflater::BuildTable(const std::uint8_t* lengths, unsigned n, unsign
     unsigned w = 0;
     unsigned curWidth = 0;
 
+    // The code being placed, in the order the stream sends its bits; each
+    // round works out the next one to know which tables it leaves.
+    std::uint32_t rev = reversed(nextCode[kmin], kmin);
     for (unsigned k = kmin; k <= g; ++k) {
         unsigned total = count[k];
         unsigned real = k == g ? realAtG : count[k];
         for (unsigned t = 0; t < total; ++t) {
             unsigned a = total - t; // codes of this length still to place, this one included
-            std::uint32_t rev = reversed(nextCode[k] + t, k);
             while (k > w + curWidth) {
                 w += curWidth;
                 unsigned z = std::min(l, g - w);
@@ -424,6 +426,7 @@ BuildResult Inflater::BuildTable(const std::uint8_t* lengths, unsigned n, unsign
                 w = level[h].w;
                 curWidth = level[h].width;
             }
+            rev = nextRev;
         }
     }
     return y != 0 && g != 1 ? BuildResult::Incomplete : BuildResult::Complete;
