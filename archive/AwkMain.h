@@ -5,6 +5,7 @@
 
 #include "archive/Events.h"
 #include "archive/KelTimer.h"
+#include "archive/decoders/DecodeRun.h"
 
 namespace mx::archive {
 
@@ -15,12 +16,15 @@ public:
     TAwkMain(const TAwkMain&) = delete;
     TAwkMain& operator=(const TAwkMain&) = delete;
 
-    bool CancelRequested = false;
+    // The counters the decoders count down and watch; the names below are the
+    // component's own view of them.
+    RunCounters Counters;
+    bool& CancelRequested = Counters.CancelRequested;
     TkelTimer Timer;
-    std::uint8_t NotifyPercent = 0; // progress granularity in percent
-    std::int32_t RecNum = 0;        // entries begun in the current run
-    std::int32_t PackedLeft = 0;    // packed bytes of the current entry still to read
-    std::int32_t ProgressStep = 0;  // packed bytes in one progress step
+    std::uint8_t NotifyPercent = 0;                     // progress granularity in percent
+    std::int32_t RecNum = 0;                            // entries begun in the current run
+    std::int32_t& PackedLeft = Counters.PackedLeft;     // packed bytes of the current entry still to read
+    std::int32_t& ProgressStep = Counters.ProgressStep; // packed bytes in one progress step
 
     // Set by the owner: lets the application process its pending window messages.
     TMessagePump ProcessMessages;

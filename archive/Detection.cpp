@@ -11,7 +11,8 @@
 #include "archive/PeStringTable.h"
 #include "archive/SharedState.h"
 #include "archive/ZipCommon.h"
-#include "archive/ZipRecords.h"
+#include "archive/zip/ZipReader.h"
+#include "archive/zip/ZipRecords.h"
 #include "platform/Exception.h"
 #include "platform/File.h"
 
@@ -19,9 +20,6 @@ namespace mx::archive {
 
 namespace {
 
-constexpr std::uint8_t kLocalSignature[4] = {0x50, 0x4B, 0x03, 0x04};
-constexpr std::uint8_t kEndSignature[4] = {0x50, 0x4B, 0x05, 0x06};
-constexpr std::uint8_t kCentralSignature[4] = {0x50, 0x4B, 0x01, 0x02};
 constexpr std::int32_t kStubOffsets[] = {7612, 15770, 25669};
 
 // Reads up to count bytes at the current position. A failure of the file layer
@@ -99,7 +97,7 @@ void TZipCommon::RunDetection(platform::File& file) {
     arcType_ = atZipExe;
     std::uint8_t probe[16] = {};
     if (ArchiveSize > 4) {
-        if (ReadAt(file, 0, probe, 4) && std::memcmp(probe, kLocalSignature, 4) == 0) {
+        if (ReadAt(file, 0, probe, 4) && Le32(probe) == kLocalHeaderSignature) {
             arcType_ = atZip;
             return;
         }
@@ -107,7 +105,7 @@ void TZipCommon::RunDetection(platform::File& file) {
             if (ArchiveSize <= offset + 4) continue;
             if (file.Seek(offset) != 0) break;
             std::uint8_t sig[4] = {};
-            if (ReadSome(file, sig, 4) == 4 && std::memcmp(sig, kLocalSignature, 4) == 0) {
+            if (ReadSome(file, sig, 4) == 4 && Le32(sig) == kLocalHeaderSignature) {
                 ArchiveStart = offset;
                 return;
             }
@@ -192,21 +190,17 @@ void TZipCommon::SearchEndOfCentralDir(platform::File& file) {
     std::int32_t n = zipCmntBufSize_ + 23;
     if (n > ArchiveSize) n = zipCmntBufSize_ == 0 ? 23 : ArchiveSize - 76;
     if (ArchiveSize < n || n <= 0) return;
-    std::vector<std::uint8_t> tail(static_cast<std::size_t>(n));
-    if (file.Seek(ArchiveSize - n) != 0) return;
-    auto got = static_cast<std::int32_t>(ReadSome(file, tail.data(), tail.size()));
-    for (std::int32_t pos = got - 21; pos >= 1; --pos) {
-        if (std::memcmp(&tail[static_cast<std::size_t>(pos)], kEndSignature, 4) != 0) continue;
-        arcType_ = atZipExe;
-        if (!ReadAt(file, ArchiveSize - n + pos, EndOfCentralDir, sizeof EndOfCentralDir)) return;
-        if (std::memcmp(EndOfCentralDir, kEndSignature, 4) != 0) return;
-        std::uint32_t directory = EndRecordView{EndOfCentralDir}.DirectoryOffset();
-        if (directory >= static_cast<std::uint32_t>(ArchiveSize)) return;
-        if (!ReadAt(file, directory, CentralHeader, sizeof CentralHeader)) return;
-        if (std::memcmp(CentralHeader, kCentralSignature, 4) != 0) return;
-        ArchiveStart = static_cast<std::int32_t>(CentralHeaderView{CentralHeader}.LocalOffset());
-        return;
-    }
+    const zip::EndRecordSearch search = zip::FindEndRecord(file, ArchiveSize - n, n);
+    if (search.Outcome.Status == zip::ReadStatus::SystemError) throw EInOutError(search.Outcome.SystemErrorCode);
+    if (!search.Found) return;
+    arcType_ = atZipExe;
+    if (!ReadAt(file, search.Position, EndOfCentralDir, sizeof EndOfCentralDir)) return;
+    if (Le32(EndOfCentralDir) != kEndRecordSignature) return;
+    std::uint32_t directory = EndRecordView{EndOfCentralDir}.DirectoryOffset();
+    if (directory >= static_cast<std::uint32_t>(ArchiveSize)) return;
+    if (!ReadAt(file, directory, CentralHeader, sizeof CentralHeader)) return;
+    if (Le32(CentralHeader) != kCentralHeaderSignature) return;
+    ArchiveStart = static_cast<std::int32_t>(CentralHeaderView{CentralHeader}.LocalOffset());
 }
 
 bool TZipCommon::TarHeaderValid(platform::File& file) {

@@ -4,24 +4,26 @@
 #include <cstdint>
 #include <string>
 
+#include "archive/decoders/DecodeFailure.h"
+
 namespace mx::archive {
 
 enum MessageId : std::int32_t {
     msgBadFileHeader = 25108,
-    msgBadBlock = 25109,
-    msgErrorWritingFile = 25136,
+    msgBadBlock = failBadBlock,
+    msgErrorWritingFile = failWritingFile,
     msgErrorClosingFile = 25137,
-    msgIncompleteCodeSet = 25138,
+    msgIncompleteCodeSet = failIncompleteCodeSet,
     msgCrcCheckFailed = 25151,
     msgNotAccessible = 25156,
     msgErrorOpeningFile = 25235,
     msgUnsupportedArchiveType = 25242,
     msgInvalidFileName = 25243,
     msgInconsistentLocalHeader = 25248,
-    msgOutOfMemory = 25253,
-    msgAmbiguousTree = 25292,
-    msgStackOverflow = 25297,
-    msgUnsupportedMethod = 25301,
+    msgOutOfMemory = failOutOfMemory,
+    msgAmbiguousTree = failAmbiguousTree,
+    msgStackOverflow = failStackOverflow,
+    msgUnsupportedMethod = failUnsupportedMethod,
     msgInvalidPassword = 26517,
     msgPasswordFailed = 26522,
 };

@@ -1,6 +1,6 @@
 #pragma once
 // What all components of the process share. One run at a time is the rule: the
-// decoders' output writer, the progress target and the active component are one
+// decoders' output writer and the active component are one
 // each for the whole process, and SfxOffset is what the last detection of an
 // executable left.
 #include <cstdint>
@@ -15,7 +15,6 @@ class TUnBase;
 struct SharedState {
     TUnBase* ActiveComponent = nullptr;
     TUnBase* WriteOutput = nullptr; // the instance whose writer the decoders call
-    std::function<void(std::uint8_t)> ProgressTarget;
     TSetDate SetDateCopy = sdOrigDate;
     std::int32_t SfxOffset = 0;
     bool RunInProgress = false;

@@ -15,7 +15,7 @@ public:
     TProgressMode ProgressMode = byArchive;
     TCpuType CpuType = cptAuto; // kept for stored forms; it only matters to the reset below
     TEntryRecord CurrentEntry{};
-    std::int32_t ArchiveLeft = 0; // packed bytes of the run still to read
+    std::int32_t& ArchiveLeft = Counters.ArchiveLeft; // packed bytes of the run still to read
 
     // Runs one extraction. Returns when the run is over and never raises: the
     // owner learns of failures through the events only.

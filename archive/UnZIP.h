@@ -1,8 +1,10 @@
 #pragma once
 // ZIP extraction: the component the wizard owns.
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "archive/EntryOutcome.h"
 #include "archive/UnBase.h"
 
 namespace mx::archive {
@@ -22,7 +24,8 @@ public:
     // entries in directory order (ZipDriver.cpp).
     void ExtractArchive(platform::File& archive, platform::File& output) override;
     // Finds the end-of-central-directory record in the file's last 32 KB and
-    // reads it into EndOfCentralDir.
+    // reads it into EndOfCentralDir. A failure of the file layer raises
+    // EInOutError.
     bool FindEndOfCentralDir(platform::File& archive);
     // Where the offsets of the central directory count from: the start of an
     // archive that detection found through an executable's string table, else 0.
@@ -31,6 +34,10 @@ public:
     // When set, a run decodes and checks every selected entry but creates,
     // changes and dates no file. The wizard never sets it.
     bool TestOnly = false;
+
+    // Hears how each entry that a run begins or skips ended, after the entry's
+    // events. Not one of the owner's events: the wizard leaves it unset.
+    std::function<void(const EntryReport&)> OnOutcome;
 };
 
 // The text after the last "\" or drive colon.

@@ -11,15 +11,15 @@
 // make the walk loop.
 #include <cstring>
 #include <exception>
-#include <memory>
+#include <vector>
 
-#include "archive/Decryption.h"
 #include "archive/ERaise.h"
 #include "archive/Messages.h"
 #include "archive/SharedState.h"
 #include "archive/UnZIP.h"
-#include "archive/ZipRecords.h"
 #include "archive/decoders/DecoderIO.h"
+#include "archive/decoders/Decryption.h"
+#include "archive/zip/ZipReader.h"
 #include "platform/Exception.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
@@ -29,96 +29,118 @@ namespace mx::archive {
 
 namespace {
 
-// Some archivers of old wrote this in place of the local header's signature.
-constexpr std::uint32_t kLocalSignatureAlt = 0x50000000;
-
-// Reads up to count bytes at position, zero-filling what the file does not
-// hold. A failure of the file layer is an input/output error.
-std::size_t ReadBlockAt(platform::File& file, std::int64_t position, void* buffer, std::size_t count) {
-    std::memset(buffer, 0, count);
-    if (position < 0) return 0;
-    CheckIo(file.Seek(position));
-    std::size_t got = 0;
-    CheckIo(file.Read(buffer, count, got));
-    return got;
-}
-
 std::int32_t Clamp32(std::int64_t v) {
     return static_cast<std::int32_t>(v > 0x7FFFFFFF ? 0x7FFFFFFF : (v < -0x7FFFFFFF ? -0x7FFFFFFF : v));
 }
 
+// The reader tells of a failed read as a value; inside a run it is the
+// input/output error it always was.
+void RaiseIfFailed(const zip::ReadOutcome& outcome) {
+    if (outcome.Status == zip::ReadStatus::SystemError) throw EInOutError(outcome.SystemErrorCode);
+    if (outcome.Status == zip::ReadStatus::CutShort) throw EInOutError(platform::kErrorHandleEof);
+}
+
+// The decoders write through the component's writer, which a test run turns
+// into a CRC-only pass.
+class ComponentOutput : public OutputSink {
+public:
+    ComponentOutput(TUnBase& component, platform::File& output) : component_(component), output_(output) {}
+    bool Write(const std::uint8_t* data, std::int32_t& count) override {
+        return component_.WriteOutput(output_, data, count);
+    }
+
+private:
+    TUnBase& component_;
+    platform::File& output_;
+};
+
+EntryOutcome OutcomeOfFailure(DecodeFailure failure) {
+    switch (failure) {
+    case failNone: return EntryOutcome::Extracted;
+    case failUnsupportedMethod: return EntryOutcome::UnsupportedMethod;
+    case failWritingFile:
+    case failSystemError: return EntryOutcome::WriteFailed;
+    default: return EntryOutcome::DamagedData;
+    }
+}
+
+// What the run keeps of a selected entry beside the file list's record.
+struct SelectedEntry {
+    std::uint32_t CentralCrc;
+    std::int64_t NamePosition;
+    std::uint16_t NameLength;
+};
+
 // Everything a run knows beyond the component's published state.
 class ZipRun {
 public:
-    ZipRun(TUnZIP& z, platform::File& archive, platform::File& output)
-        : z_(z), archive_(archive), output_(output), io_(std::make_unique<DecoderIO>(z, archive, output)) {}
+    ZipRun(TUnZIP& z, platform::File& archive, platform::File& output, std::int64_t offsetBase)
+        : z_(z), archive_(archive), output_(output), sink_(z, output), io_(z.Counters, archive, sink_),
+          offsetBase_(offsetBase) {
+        io_.Progress.Report = [&z](std::uint8_t percent) { z.NotifyProgress(percent); };
+    }
 
-    void WalkDirectory();
+    void WalkDirectory(std::int64_t dirStart);
     void ExtractEntries();
 
 private:
     // Returns false when the run must end after this entry.
     bool ExtractEntry(std::size_t index);
     bool FindPassword(std::uint16_t localFlags, std::uint32_t crc, std::uint32_t dosDateTime);
-    void EndStep(bool decoded, std::uint32_t expectedCrc);
+    // Decodes the current entry into the open output; the outcome of the
+    // decoding, reported to the owner as it happens.
+    EntryOutcome DecodeEntry();
+    bool EndStep(bool decoded, std::uint32_t expectedCrc);
+    void Tell(EntryOutcome outcome, std::int32_t messageId, std::string name = {});
+    std::string CentralName(std::size_t index);
 
     TUnZIP& z_;
     platform::File& archive_;
     platform::File& output_;
-    std::unique_ptr<DecoderIO> io_;
+    ComponentOutput sink_;
+    DecoderIO io_;
     std::string currentPassword_;
-    std::vector<std::uint32_t> centralCrcs_; // beside the file list, in its order
+    std::vector<SelectedEntry> selected_; // beside the file list, in its order
     std::int64_t offsetBase_ = 0;
-
-    friend class mx::archive::TUnZIP;
 };
 
-void ZipRun::WalkDirectory() {
+void ZipRun::WalkDirectory(std::int64_t dirStart) {
     TUnZIP& z = z_;
     const TStringList& specs = z.FileSpec();
     const bool scanAll = z.FileSpecHasWildcards(specs);
-    std::int64_t scanPos = z.ScanPos;
-    while (scanPos < z.ScanEnd) {
-        const CentralHeaderView h{z.CentralHeader};
-        if (h.Signature() != kCentralHeaderSignature || z.CancelRequested) break;
-        if (h.IsFolderOrLabel()) {
-            scanPos += h.NameLength();
-        } else {
-            // The whole stored length is read, so names of 256 bytes and more are
-            // kept whole and the walk stays in step with the directory.
-            std::int32_t position = Clamp32(scanPos);
-            std::string name = TZipCommon::ReadStoredName(archive_, position, h.NameLength());
-            scanPos = position;
-            if (!name.empty() && z.MatchesFileSpec(TZipCommon::ConvertStoredName(name))) {
-                const std::uint16_t flags = h.Flags();
-                const auto packed = static_cast<std::int32_t>(h.PackedSize());
-                const auto unpacked = static_cast<std::int32_t>(h.UnpackedSize());
-                // Totals wrap as 32-bit values would; a hostile directory must not
-                // make the arithmetic itself misbehave.
-                z.FileList.TotalPacked =
-                    static_cast<std::int32_t>(static_cast<std::uint32_t>(z.FileList.TotalPacked) +
-                                              static_cast<std::uint32_t>(packed) - ((flags & 1) ? 12u : 0u));
-                z.FileList.TotalUnpacked = static_cast<std::int32_t>(
-                    static_cast<std::uint32_t>(z.FileList.TotalUnpacked) + static_cast<std::uint32_t>(unpacked));
-                TEntryRecord record{
-                    flags,
-                    h.Method(),
-                    static_cast<std::int32_t>(h.LocalOffset() + static_cast<std::uint32_t>(offsetBase_)),
-                    packed,
-                    unpacked,
-                    h.ExternalAttr()};
-                z.FileList.Add(record);
-                centralCrcs_.push_back(h.Crc());
-                if (!scanAll) break;
-            }
-        }
-        scanPos += h.ExtraLength() + h.CommentLength();
-        z.ScanPos = Clamp32(scanPos);
-        scanPos += static_cast<std::int64_t>(ReadBlockAt(archive_, scanPos, z.CentralHeader, 46));
-        z.ScanPos = Clamp32(scanPos);
+    zip::DirectoryWalk walk(archive_, dirStart, z.ScanEnd);
+    zip::CentralEntry entry;
+    while (walk.Next(entry) && !z.CancelRequested) {
+        std::memcpy(z.CentralHeader, entry.Header, sizeof z.CentralHeader);
+        z.ScanPos = Clamp32(walk.Position());
+        const CentralHeaderView h = entry.View();
+        if (h.IsFolderOrLabel()) continue;
+        // The whole stored length is read, so names of 256 bytes and more are
+        // kept whole and the walk stays in step with the directory.
+        std::string name;
+        RaiseIfFailed(zip::ReadName(archive_, entry, name));
+        if (name.empty() || !z.MatchesFileSpec(TZipCommon::ConvertStoredName(name))) continue;
+        const std::uint16_t flags = h.Flags();
+        const auto packed = static_cast<std::int32_t>(h.PackedSize());
+        const auto unpacked = static_cast<std::int32_t>(h.UnpackedSize());
+        // Totals wrap as 32-bit values would; a hostile directory must not
+        // make the arithmetic itself misbehave.
+        z.FileList.TotalPacked =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(z.FileList.TotalPacked) +
+                                      static_cast<std::uint32_t>(packed) - ((flags & 1) ? 12u : 0u));
+        z.FileList.TotalUnpacked = static_cast<std::int32_t>(static_cast<std::uint32_t>(z.FileList.TotalUnpacked) +
+                                                             static_cast<std::uint32_t>(unpacked));
+        TEntryRecord record{
+            flags,  h.Method(), static_cast<std::int32_t>(h.LocalOffset() + static_cast<std::uint32_t>(offsetBase_)),
+            packed, unpacked,   h.ExternalAttr()};
+        z.FileList.Add(record);
+        selected_.push_back({h.Crc(), entry.NamePosition, h.NameLength()});
+        if (!scanAll) break;
     }
-    z.ScanPos = Clamp32(scanPos);
+    RaiseIfFailed(walk.Outcome());
+    z.ScanPos = Clamp32(walk.Position());
     z.ArchiveLeft = z.FileList.TotalPacked;
+    io_.Progress.TotalPacked = z.FileList.TotalPacked;
 }
 
 void ZipRun::ExtractEntries() {
@@ -128,27 +150,42 @@ void ZipRun::ExtractEntries() {
     }
 }
 
+std::string ZipRun::CentralName(std::size_t index) {
+    std::string name(selected_[index].NameLength, '\0');
+    std::size_t got = 0;
+    if (!zip::ReadAt(archive_, selected_[index].NamePosition, name.data(), name.size(), &got).Ok()) return {};
+    name.resize(got);
+    if (auto nul = name.find('\0'); nul != std::string::npos) name.resize(nul);
+    return TZipCommon::ConvertStoredName(name);
+}
+
+void ZipRun::Tell(EntryOutcome outcome, std::int32_t messageId, std::string name) {
+    if (!z_.OnOutcome) return;
+    z_.OnOutcome(EntryReport{outcome, name.empty() ? z_.OutputName : std::move(name), messageId});
+}
+
 bool ZipRun::ExtractEntry(std::size_t index) {
     TUnZIP& z = z_;
     z.CurrentEntry = (*z.FileList.Items)[index];
-    const std::int64_t localOffset = z.CurrentEntry.LocalOffset;
-    bool readable = localOffset >= 0 && ReadBlockAt(archive_, localOffset, z.LocalHeader, 30) == 30;
-    const LocalHeaderView local{z.LocalHeader};
-    if (!readable || (local.Signature() != kLocalHeaderSignature && local.Signature() != kLocalSignatureAlt)) {
+    const zip::LocalEntry local = zip::ReadLocalHeader(archive_, z.CurrentEntry.LocalOffset);
+    std::memcpy(z.LocalHeader, local.Header, sizeof z.LocalHeader);
+    if (local.Outcome.Status == zip::ReadStatus::SystemError) RaiseIfFailed(local.Outcome);
+    if (local.Outcome.Status == zip::ReadStatus::BadSignature) {
         z.ReportError("", "", "0", msgInconsistentLocalHeader);
+        Tell(EntryOutcome::MalformedHeader, msgInconsistentLocalHeader, CentralName(index));
         return true;
     }
-    const std::uint16_t localFlags = local.Flags();
-    const std::uint32_t dosDateTime = local.DosDateTime();
-    const std::uint32_t localCrc = local.Crc();
+    RaiseIfFailed(local.Outcome);
+    const LocalHeaderView header = local.View();
+    const std::uint16_t localFlags = header.Flags();
+    const std::uint32_t dosDateTime = header.DosDateTime();
+    const std::uint32_t localCrc = header.Crc();
     // With a data descriptor (flag bit 3) the local header carries no CRC: the
     // central directory's is the one to compare with.
-    const std::uint32_t expectedCrc = (localFlags & 0x08) ? centralCrcs_[index] : localCrc;
+    const std::uint32_t expectedCrc = (localFlags & 0x08) ? selected_[index].CentralCrc : localCrc;
 
-    std::int32_t position = Clamp32(localOffset + 30);
-    std::string localName = TZipCommon::ReadStoredName(archive_, position, local.NameLength());
-    z.ScanPos = position;
-    z.ComposeOutputName(localName);
+    z.ScanPos = Clamp32(local.DataPosition - header.ExtraLength());
+    z.ComposeOutputName(local.Name);
 
     ++z.RecNum;
     bool extract = true;
@@ -157,14 +194,24 @@ bool ZipRun::ExtractEntry(std::size_t index) {
     if (extract && z.OnBegin) z.OnBegin(&z, z.OutputName, z.RecNum, extract);
     if (!extract) {
         --z.RecNum;
+        Tell(EntryOutcome::SkippedByOwner, 0);
         return true;
     }
 
     bool decoded = false;
     bool closeFailed = false;
     bool endRun = false;
+    EntryOutcome outcome = EntryOutcome::Extracted;
+    std::int32_t messageId = 0;
+    auto endStep = [&] {
+        const bool crcPass = EndStep(decoded && !closeFailed, expectedCrc);
+        if (outcome == EntryOutcome::Extracted && !crcPass)
+            outcome = decoded && !closeFailed ? EntryOutcome::CrcMismatch : EntryOutcome::WriteFailed;
+        if (outcome == EntryOutcome::CrcMismatch && !z.OnEnd) messageId = msgCrcCheckFailed;
+        Tell(outcome, messageId);
+    };
     try {
-        z.ScanPos = Clamp32(static_cast<std::int64_t>(z.ScanPos) + local.ExtraLength());
+        z.ScanPos = Clamp32(static_cast<std::int64_t>(z.ScanPos) + header.ExtraLength());
         CheckIo(archive_.Seek(z.ScanPos));
         bool passwordOk = true;
         if (localFlags & 1) passwordOk = FindPassword(localFlags, localCrc, dosDateTime);
@@ -172,12 +219,12 @@ bool ZipRun::ExtractEntry(std::size_t index) {
             try {
                 if (z.TestOnly) {
                     decoded = true;
-                    UnpackEntry(*io_);
+                    outcome = DecodeEntry();
                 } else if (z.OpenForWrite(output_, z.OutputName)) {
                     decoded = true;
                     std::exception_ptr failure;
                     try {
-                        UnpackEntry(*io_);
+                        outcome = DecodeEntry();
                     } catch (...) {
                         failure = std::current_exception();
                     }
@@ -190,23 +237,51 @@ bool ZipRun::ExtractEntry(std::size_t index) {
                     }
                     platform::SetAttributes(z.OutputName, z.CurrentEntry.ExternalAttr);
                     if (failure) std::rethrow_exception(failure);
+                } else {
+                    outcome = EntryOutcome::WriteFailed;
                 }
             } catch (...) {
                 // The entry is abandoned; a partly written file stays as it is.
                 output_.Close();
+                if (outcome == EntryOutcome::Extracted) outcome = EntryOutcome::WriteFailed;
             }
-        } else if (z.OnGetPassword) {
-            z.ReportError(z.OutputName, "", "0", msgPasswordFailed);
-            endRun = true;
+        } else {
+            outcome = EntryOutcome::WrongPassword;
+            if (z.OnGetPassword) {
+                z.ReportError(z.OutputName, "", "0", msgPasswordFailed);
+                messageId = msgPasswordFailed;
+                endRun = true;
+            }
         }
     } catch (...) {
-        EndStep(decoded && !closeFailed, expectedCrc);
+        // The archive could not be read where the entry is.
+        if (outcome == EntryOutcome::Extracted) outcome = EntryOutcome::DamagedData;
+        endStep();
         throw;
     }
-    EndStep(decoded && !closeFailed, expectedCrc);
+    endStep();
     return !endRun;
 }
 
+EntryOutcome ZipRun::DecodeEntry() {
+    TUnZIP& z = z_;
+    if (z.CurrentEntry.Flags & 1) z.CurrentEntry.PackedSize -= kEncryptionHeaderSize;
+    io_.Progress.ByFile = z.ProgressMode == byFile;
+    io_.Progress.NotifyPercent = z.NotifyPercent;
+    io_.BeginEntry(DecodeParams{z.CurrentEntry.Method, z.CurrentEntry.Flags, z.CurrentEntry.PackedSize,
+                                z.CurrentEntry.UnpackedSize});
+    const DecodeFailure failure = io_.RunDecoder();
+    // The decoder's own failures are told at once, as they happen; a failure of
+    // the file layer carries no message of ours.
+    if (failure > 0 && z.OnError) z.OnError(&z, z.OutputName, "", "0", failure);
+    EntryOutcome outcome = OutcomeOfFailure(failure);
+    try {
+        io_.FinishEntry();
+    } catch (const DecodeError& e) {
+        z.RaiseError(z.OutputName, "", "0", e.Failure);
+    }
+    return outcome;
+}
 bool ZipRun::FindPassword(std::uint16_t localFlags, std::uint32_t crc, std::uint32_t dosDateTime) {
     TUnZIP& z = z_;
     std::uint8_t work[24] = {};
@@ -214,7 +289,7 @@ bool ZipRun::FindPassword(std::uint16_t localFlags, std::uint32_t crc, std::uint
     CheckIo(archive_.Read(work + 12, 12, got));
     // Every attempt decrypts the same twelve bytes: the second half stays as read.
     auto fits = [&](const std::string& password) {
-        return CheckPassword(io_->Keys, work, kEncryptionHeaderSize, localFlags, crc, dosDateTime, password);
+        return CheckPassword(io_.Keys, work, kEncryptionHeaderSize, localFlags, crc, dosDateTime, password);
     };
     bool ok = fits(currentPassword_);
     for (std::size_t i = 0; !ok && i < z.Passwords().size(); ++i) {
@@ -238,13 +313,14 @@ bool ZipRun::FindPassword(std::uint16_t localFlags, std::uint32_t crc, std::uint
     return ok;
 }
 
-void ZipRun::EndStep(bool decoded, std::uint32_t expectedCrc) {
+bool ZipRun::EndStep(bool decoded, std::uint32_t expectedCrc) {
     TUnZIP& z = z_;
-    bool crcPass = decoded && (io_->CrcRegister ^ 0xFFFFFFFFu) == expectedCrc;
+    bool crcPass = decoded && (io_.CrcRegister ^ 0xFFFFFFFFu) == expectedCrc;
     if (z.OnEnd)
         z.OnEnd(&z, z.OutputName, crcPass);
     else if (decoded && !crcPass)
         z.ReportError(z.OutputName, "", "0", msgCrcCheckFailed);
+    return crcPass;
 }
 
 } // namespace
@@ -252,14 +328,11 @@ void ZipRun::EndStep(bool decoded, std::uint32_t expectedCrc) {
 bool TUnZIP::FindEndOfCentralDir(platform::File& archive) {
     const std::int32_t n = ArchiveSize >= 32768 ? 32768 : ArchiveSize - 1;
     if (n < 22) return false;
-    std::vector<std::uint8_t> tail(static_cast<std::size_t>(n) + 2);
-    ReadBlockAt(archive, ArchiveSize - n, tail.data(), static_cast<std::size_t>(n));
-    for (std::int32_t i = n - 21; i >= 1; --i) {
-        if (Le32(&tail[static_cast<std::size_t>(i)]) != kEndRecordSignature) continue;
-        ReadBlockAt(archive, static_cast<std::int64_t>(ArchiveSize) - n + i, EndOfCentralDir, 22);
-        return true;
-    }
-    return false;
+    const zip::EndRecordSearch search = zip::FindEndRecord(archive, ArchiveSize - n, n);
+    RaiseIfFailed(search.Outcome);
+    if (!search.Found) return false;
+    RaiseIfFailed(zip::ReadAt(archive, search.Position, EndOfCentralDir, sizeof EndOfCentralDir));
+    return true;
 }
 
 std::int32_t TUnZIP::OffsetBase() const {
@@ -269,7 +342,6 @@ std::int32_t TUnZIP::OffsetBase() const {
 void TUnZIP::ExtractArchive(platform::File& archive, platform::File& output) {
     RecNum = 0;
     ComposeOutputName("");
-    Shared().ProgressTarget = [this](std::uint8_t percent) { NotifyProgress(percent); };
     NotifyPercent = static_cast<std::uint8_t>(5 * (ProgressNotify + 1));
     DiscardOutput = TestOnly;
     struct ResetDiscard {
@@ -300,16 +372,15 @@ void TUnZIP::ExtractArchive(platform::File& archive, platform::File& output) {
 
         try {
             if (!FindEndOfCentralDir(archive)) RaiseError(ArchiveFile(), "", "0", msgBadFileHeader);
-            ZipRun run(*this, archive, output);
-            run.offsetBase_ = Shared().SfxOffset > 0 && ArchiveStart == Shared().SfxOffset + 1 ? Shared().SfxOffset : 0;
+            ZipRun run(*this, archive, output, OffsetBase());
             const std::int64_t dirStart =
-                static_cast<std::int64_t>(EndRecordView{EndOfCentralDir}.DirectoryOffset()) + run.offsetBase_;
+                static_cast<std::int64_t>(EndRecordView{EndOfCentralDir}.DirectoryOffset()) + OffsetBase();
             DirStart = Clamp32(dirStart);
             ScanEnd = ArchiveSize;
-            ScanPos = Clamp32(dirStart + static_cast<std::int64_t>(ReadBlockAt(archive, dirStart, CentralHeader, 46)));
+            ScanPos = DirStart;
             if (OnActivate) OnActivate(this);
             RequestCancel(false);
-            run.WalkDirectory();
+            run.WalkDirectory(dirStart);
             run.ExtractEntries();
         } catch (...) {
             closingSteps();

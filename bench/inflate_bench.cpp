@@ -23,10 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/SharedState.h"
-#include "archive/UnZIP.h"
 #include "archive/decoders/DecoderIO.h"
-#include "archive/decoders/Inflate.h"
 #include "platform/File.h"
 
 namespace {
@@ -133,13 +130,22 @@ void Report(benchmark::State& state, const Corpus& c) {
 
 enum class Source { Memory, File };
 
-// The component as a test run sets it up: the output only feeds the CRC.
-struct TestRunComponent : archive::TUnZIP {
-    explicit TestRunComponent(bool discard) { DiscardOutput = discard; }
+// The output of the rows that read a file goes to a file too, as an
+// extraction's would; the rows in memory only feed the CRC, as a test run's.
+class FileSink : public archive::OutputSink {
+public:
+    explicit FileSink(platform::File& file) : file_(file) {}
+    bool Write(const std::uint8_t* data, std::int32_t& count) override {
+        std::size_t written = 0;
+        return file_.Write(data, static_cast<std::size_t>(count), written) == 0 &&
+               written == static_cast<std::size_t>(count);
+    }
+
+private:
+    platform::File& file_;
 };
 
 void Ours(benchmark::State& state, const Corpus& c, bool fastLoop, Source source) {
-    TestRunComponent component(source == Source::Memory);
     platform::File input;
     platform::File output;
     int opened = source == Source::Memory ? input.OpenMemory(c.packed.data(), c.packed.size())
@@ -148,27 +154,27 @@ void Ours(benchmark::State& state, const Corpus& c, bool fastLoop, Source source
         state.SkipWithError("cannot open the scratch files");
         return;
     }
-    auto io = std::make_unique<archive::DecoderIO>(component, input, output);
-    archive::Shared().ProgressTarget = nullptr;
-    archive::SetInflateFastLoop(fastLoop);
+    archive::RunCounters counters;
+    archive::DiscardSink discard;
+    FileSink toFile(output);
+    archive::OutputSink& sink = source == Source::Memory ? static_cast<archive::OutputSink&>(discard) : toFile;
+    auto io = std::make_unique<archive::DecoderIO>(counters, input, sink);
+    io->FastLoop = fastLoop;
     auto packedSize = static_cast<std::int32_t>(c.packed.size());
     std::uint32_t expected = static_cast<std::uint32_t>(
         crc32(0, reinterpret_cast<const Bytef*>(c.plain.data()), static_cast<uInt>(c.plain.size())));
     for (auto _ : state) {
         input.Seek(0);
-        component.CurrentEntry =
-            archive::TEntryRecord{0, 8, 0, packedSize, static_cast<std::int32_t>(c.plain.size()), 0};
-        component.FileList.TotalPacked = packedSize;
-        component.ArchiveLeft = packedSize;
-        component.ProgressMode = archive::byFile;
-        component.NotifyPercent = 5;
-        archive::UnpackEntry(*io);
+        counters.ArchiveLeft = packedSize;
+        io->Progress = archive::ProgressPlan{true, 5, packedSize, nullptr};
+        io->BeginEntry(archive::DecodeParams{8, 0, packedSize, static_cast<std::int32_t>(c.plain.size())});
+        io->RunDecoder();
+        io->FinishEntry();
         if ((io->CrcRegister ^ 0xFFFFFFFFu) != expected) {
             state.SkipWithError("wrong output");
             break;
         }
     }
-    archive::SetInflateFastLoop(true);
     Report(state, c);
 }
 

@@ -1,19 +1,16 @@
 #pragma once
 // What the fuzz targets of the legacy decoders share: an input is three bytes
 // of settings (the first chosen by each target, the next two the entry's size,
-// up to 64 KB) and then the packed data, decoded as one entry into the null
-// device. The target then checks how much came out.
+// up to 64 KB) and then the packed data, decoded as one entry into a sink that
+// keeps nothing. The target then checks how much came out. No component takes part.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "archive/SharedState.h"
-#include "archive/UnZIP.h"
 #include "archive/decoders/DecoderIO.h"
 #include "fuzz/FuzzScratch.h"
 #include "platform/File.h"
-#include "platform/HostPaths.h"
 
 namespace mx::fuzz {
 
@@ -28,28 +25,20 @@ inline std::optional<DecodedEntry> DecodeLegacyEntry(const char* suffix, std::ui
     if (size < 3) return std::nullopt;
     const std::string path = WriteScratch(suffix, data + 3, size - 3);
     if (path.empty()) return std::nullopt;
-    platform::File archive, output;
+    platform::File archive;
     if (archive.OpenRead(path) != 0) return std::nullopt;
-    if (output.Create(platform::FromHostPath("/dev/null")) != 0) return std::nullopt;
 
     const auto packed = static_cast<std::int32_t>(size - 3);
     const std::int32_t unpacked = data[1] | data[2] << 8;
-    archive::TUnZIP component;
-    component.CurrentEntry = archive::TEntryRecord{static_cast<std::uint16_t>(flags & ~1u), // never encrypted
-                                                   method,
-                                                   0,
-                                                   packed,
-                                                   unpacked,
-                                                   0};
-    component.FileList.TotalPacked = packed;
-    component.ArchiveLeft = packed;
-    archive::Shared().ProgressTarget = nullptr;
-    archive::DecoderIO io(component, archive, output);
-    try {
-        archive::UnpackEntry(io);
-    } catch (...) {
-        // Only a failed final write can leave; the null device does not fail.
-    }
+    archive::RunCounters counters;
+    counters.ArchiveLeft = packed;
+    archive::DiscardSink sink;
+    archive::DecoderIO io(counters, archive, sink);
+    io.Progress.TotalPacked = packed;
+    io.BeginEntry(archive::DecodeParams{method, static_cast<std::uint16_t>(flags & ~1u), // never encrypted
+                                        packed, unpacked});
+    io.RunDecoder();
+    io.FinishEntry(); // the sink takes everything: nothing can fail here
     return DecodedEntry{packed, unpacked, io.TotalOut};
 }
 

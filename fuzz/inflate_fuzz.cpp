@@ -12,10 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/SharedState.h"
-#include "archive/UnZIP.h"
+#include "archive/ArcTypes.h"
 #include "archive/decoders/DecoderIO.h"
-#include "archive/decoders/Inflate.h"
 #include "platform/File.h"
 
 namespace {
@@ -34,31 +32,22 @@ struct Seen {
 Seen DecodeOnce(const std::string& file, std::size_t size, bool fast, std::uint8_t percent,
                 archive::TProgressMode mode) {
     Seen seen;
-    archive::TUnZIP component;
     platform::File input;
-    platform::File output;
-    if (input.OpenMemory(file.data(), file.size()) != 0 || output.Create("Z:\\dev\\null") != 0) std::abort();
-    auto io = std::make_unique<archive::DecoderIO>(component, input, output);
+    if (input.OpenMemory(file.data(), file.size()) != 0) std::abort();
+    archive::RunCounters counters;
+    archive::DiscardSink sink;
+    auto io = std::make_unique<archive::DecoderIO>(counters, input, sink);
     auto packed = static_cast<std::int32_t>(size);
-    component.CurrentEntry = archive::TEntryRecord{0, 8, 0, packed, 0, 0};
-    component.FileList.TotalPacked = packed + 1000;
-    component.ArchiveLeft = packed + 1000;
-    component.ProgressMode = mode;
-    component.NotifyPercent = percent;
-    component.OnError = [&](archive::TZipCommon*, const std::string&, const std::string&, const std::string&,
-                            std::int32_t code) { seen.errors.push_back(code); };
-    archive::Shared().ProgressTarget = [&](std::uint8_t p) { seen.progress.push_back(p); };
-    archive::SetInflateFastLoop(fast);
-    try {
-        archive::UnpackEntry(*io);
-    } catch (...) {
-        seen.errors.push_back(-1);
-    }
-    archive::SetInflateFastLoop(true);
-    archive::Shared().ProgressTarget = nullptr;
+    counters.ArchiveLeft = packed + 1000;
+    io->FastLoop = fast;
+    io->Progress = archive::ProgressPlan{mode == archive::byFile, percent, packed + 1000,
+                                         [&](std::uint8_t p) { seen.progress.push_back(p); }};
+    io->BeginEntry(archive::DecodeParams{8, 0, packed, 0});
+    if (archive::DecodeFailure failure = io->RunDecoder(); failure != archive::failNone) seen.errors.push_back(failure);
+    io->FinishEntry();
     seen.crc = io->CrcRegister;
-    seen.packedLeft = component.PackedLeft;
-    seen.archiveLeft = component.ArchiveLeft;
+    seen.packedLeft = counters.PackedLeft;
+    seen.archiveLeft = counters.ArchiveLeft;
     return seen;
 }
 

@@ -6,7 +6,7 @@
 
 #include "archive/Messages.h"
 #include "archive/UnZIP.h"
-#include "archive/ZipDirectory.h"
+#include "archive/ZipListing.h"
 #include "platform/FileSystem.h"
 #include "platform/HostPaths.h"
 
@@ -37,14 +37,27 @@ std::string DosDateText(std::uint32_t dos) {
     return text;
 }
 
+// Why an entry failed, where the component gave no message of its own.
+std::string OutcomeText(EntryOutcome outcome) {
+    switch (outcome) {
+    case EntryOutcome::CrcMismatch: return MessageText(msgCrcCheckFailed);
+    case EntryOutcome::WrongPassword: return "no password given fits";
+    case EntryOutcome::UnsupportedMethod: return MessageText(msgUnsupportedMethod);
+    case EntryOutcome::DamagedData: return MessageText(msgBadBlock);
+    case EntryOutcome::WriteFailed: return "cannot create or write the file";
+    case EntryOutcome::MalformedHeader: return MessageText(msgInconsistentLocalHeader);
+    default: return "failed";
+    }
+}
+
 bool ReadsNothing(std::int32_t code) {
     return code == msgBadFileHeader || code == msgErrorOpeningFile || code == msgUnsupportedArchiveType ||
            code == msgInvalidFileName;
 }
 
 int List(TUnZIP& z, Console& console) {
-    std::vector<ZipDirectoryEntry> entries;
-    std::int32_t failure = ReadZipDirectory(z, entries);
+    std::vector<ListedEntry> entries;
+    std::int32_t failure = ListZipEntries(z, entries);
     if (failure != 0) {
         console.err << "mxunzip: " << z.ArchiveFile() << ": " << MessageText(failure) << '\n';
         return kArchiveUnreadable;
@@ -101,30 +114,30 @@ int RunUnzipCommand(const Options& options, Console& console) {
     };
 
     z.OnError = [&](TZipCommon*, const std::string& fn, const std::string&, const std::string&, std::int32_t code) {
+        // A skipped local header is told with its entry's name when the entry's
+        // outcome arrives; the component names the entry before it here.
+        if (code == msgInconsistentLocalHeader) return;
         endLine();
         if (ReadsNothing(code)) unreadable = true;
         errorForEntry = true;
-        std::string where = fn == z.ArchiveFile() ? options.archive : fn.empty() ? current : fn;
+        std::string where = fn == z.ArchiveFile() ? options.archive : fn.empty() ? current : shortName(fn);
         console.err << "mxunzip: " << where << ": " << MessageText(code) << '\n';
     };
     z.OnBegin = [&](TZipCommon*, const std::string& fn, std::int32_t, bool&) {
         current = shortName(fn);
         errorForEntry = false;
     };
-    z.OnEnd = [&](TZipCommon*, const std::string&, bool pass) {
-        if (pass) {
+    z.OnOutcome = [&](const EntryReport& report) {
+        if (report.Outcome == EntryOutcome::SkippedByOwner) return;
+        if (report.Outcome == EntryOutcome::Extracted) {
             ++succeeded;
             return;
         }
         ++failed;
-        if (!errorForEntry) {
-            // The component says only that the entry failed; tell the likely why.
-            endLine();
-            const char* why = (z.CurrentEntry.Flags & 1)                              ? "no password given fits"
-                              : z.TestOnly || platform::FindFirstExists(z.OutputName) ? "File fails CRC check"
-                                                                                      : "cannot create the file";
-            console.err << "mxunzip: " << current << ": " << why << '\n';
-        }
+        const bool told = errorForEntry && report.Outcome != EntryOutcome::MalformedHeader;
+        if (told) return;
+        endLine();
+        console.err << "mxunzip: " << shortName(report.Name) << ": " << OutcomeText(report.Outcome) << '\n';
     };
     // With -o nobody needs to hear of existing files, and the component then
     // does not look for them.

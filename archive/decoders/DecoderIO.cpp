@@ -4,27 +4,55 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "archive/Crc32.h"
-#include "archive/ERaise.h"
-#include "archive/Messages.h"
-#include "archive/SharedState.h"
-#include "archive/UnZIP.h"
+#include "archive/decoders/Crc32.h"
+#include "archive/decoders/MethodTable.h"
 #include "platform/File.h"
 
 namespace mx::archive {
 
-DecoderIO::DecoderIO(TUnBase& component, platform::File& archive, platform::File& output)
-    : component_(component), archive_(archive), output_(output), packedLeft_(component.PackedLeft),
-      archiveLeft_(component.ArchiveLeft), cancelRequested_(component.CancelRequested) {}
+DecoderIO::DecoderIO(RunCounters& counters, platform::File& archive, OutputSink& sink)
+    : counters_(counters), archive_(archive), sink_(sink), packedLeft_(counters.PackedLeft),
+      archiveLeft_(counters.ArchiveLeft), cancelRequested_(counters.CancelRequested) {}
 
-TEntryRecord& DecoderIO::Entry() { return component_.CurrentEntry; }
+void DecoderIO::BeginEntry(const DecodeParams& params) {
+    EndQuiet();
+    entry_ = params;
+    failure_ = failNone;
+    CrcRegister = 0xFFFFFFFFu;
+    FirstRead = true;
+    InPos = 0;
+    InCount = 0;
+    OutCount = 0;
+    TotalOut = 0;
+}
 
-bool DecoderIO::Encrypted() { return (component_.CurrentEntry.Flags & 1) != 0; }
+DecodeFailure DecoderIO::RunDecoder() {
+    try {
+        StartProgress(entry_.PackedSize, Progress.TotalPacked);
+        if (DecoderFunction decoder = FindDecoder(entry_.Method))
+            decoder(*this);
+        else
+            RaiseError(failUnsupportedMethod);
+    } catch (const DecodeError& e) {
+        failure_ = e.Failure;
+    } catch (...) {
+        // The file layer's exceptions, or whatever the progress report raised:
+        // the entry ends here and its CRC tells the rest.
+        failure_ = failSystemError;
+    }
+    EndQuiet();
+    return failure_;
+}
+
+void DecoderIO::FinishEntry() {
+    if (Progress.ByFile || counters_.ArchiveLeft <= 0) CallProgressTarget(100);
+    FlushOut();
+}
 
 std::int32_t DecoderIO::ReadInByte() {
     if (InPos >= InCount) {
         EndQuiet();
-        std::int32_t want = std::clamp(component_.PackedLeft, 0, kBufferSize);
+        std::int32_t want = std::clamp(counters_.PackedLeft, 0, kBufferSize);
         std::size_t got = 0;
         if (want > 0 && archive_.Read(InBuf, static_cast<std::size_t>(want), got) != 0) got = 0;
         InCount = static_cast<std::int32_t>(got);
@@ -32,7 +60,7 @@ std::int32_t DecoderIO::ReadInByte() {
         InPos = 0;
     }
     if (InCount == 0) {
-        component_.PackedLeft = 0;
+        counters_.PackedLeft = 0;
         InPos = 0;
         return -1;
     }
@@ -40,7 +68,7 @@ std::int32_t DecoderIO::ReadInByte() {
 }
 
 std::int32_t DecoderIO::NextInByteInFull() {
-    TUnBase& c = component_;
+    RunCounters& c = counters_;
     if (c.CancelRequested) c.PackedLeft = 0;
     std::int32_t r;
     if (c.PackedLeft > 0) {
@@ -51,13 +79,13 @@ std::int32_t DecoderIO::NextInByteInFull() {
         InCount = 0;
         r = -1;
     }
-    ReportProgress(c.CurrentEntry.PackedSize - c.PackedLeft, c.CurrentEntry.PackedSize, true, c.FileList.TotalPacked);
+    ReportProgress(entry_.PackedSize - c.PackedLeft, entry_.PackedSize, true, Progress.TotalPacked);
     RenewQuiet();
     return r;
 }
 
 void DecoderIO::RenewQuiet() {
-    const TUnBase& c = component_;
+    const RunCounters& c = counters_;
     quietEnd_ = 0;
     if (c.CancelRequested) return;
     std::int64_t quiet = std::min(InCount - InPos, c.PackedLeft);
@@ -66,7 +94,7 @@ void DecoderIO::RenewQuiet() {
         // The next report comes with the byte that leaves the watched count at a
         // multiple of the step; every byte before it is quiet.
         const std::int64_t step = std::abs(static_cast<std::int64_t>(c.ProgressStep));
-        const std::int64_t left = c.ProgressMode == byFile ? c.PackedLeft : c.ArchiveLeft;
+        const std::int64_t left = Progress.ByFile ? c.PackedLeft : c.ArchiveLeft;
         std::int64_t toReport = (left % step + step) % step;
         if (toReport == 0) toReport = step;
         quiet = std::min(quiet, toReport - 1);
@@ -110,7 +138,7 @@ void DecoderIO::FlushOut() {
 void DecoderIO::WriteBlock(const std::uint8_t* data, std::int32_t count, std::uint8_t* copyTo) {
     EndQuiet();
     std::int32_t written = count;
-    if (!component_.WriteOutput(output_, data, written)) RaiseError(msgErrorWritingFile);
+    if (!sink_.Write(data, written)) RaiseError(failWritingFile);
     // A write that succeeds has taken every byte.
     if (copyTo)
         UpdateCrc32WideCopying(CrcRegister, data, written, copyTo);
@@ -126,24 +154,24 @@ void DecoderIO::ResetDict() {
 }
 
 void DecoderIO::StartProgress(std::int32_t size, std::int32_t total) {
-    TUnBase& c = component_;
+    RunCounters& c = counters_;
     EndQuiet();
     c.PackedLeft = size;
     // The product is taken in 64 bits: in 32 bits it wraps for runs above about
     // 85 MB and the reports would come at the wrong moments.
-    std::int64_t base = c.ProgressMode == byFile ? size : total;
-    c.ProgressStep = static_cast<std::int32_t>(static_cast<std::int64_t>(c.NotifyPercent) * base / 100);
+    std::int64_t base = Progress.ByFile ? size : total;
+    c.ProgressStep = static_cast<std::int32_t>(static_cast<std::int64_t>(Progress.NotifyPercent) * base / 100);
     if (c.ProgressStep == 0) c.ProgressStep = c.PackedLeft;
 }
 
 void DecoderIO::ReportProgress(std::int32_t done, std::int32_t size, bool stepped, std::int32_t total) {
-    TUnBase& c = component_;
+    const RunCounters& c = counters_;
     // A step of 0 is left only by an entry with nothing to read: it reports at
     // its end, never per byte.
     // The remainders are taken in 64 bits: a wrapped count of -2^31 over a step
     // of -1 traps in 32.
     const std::int64_t step = c.ProgressStep;
-    if (c.ProgressMode == byFile) {
+    if (Progress.ByFile) {
         if (!stepped || (step != 0 && c.PackedLeft % step == 0)) CallProgressTarget(PercentOf(done, size));
     } else {
         if (!stepped || (step != 0 && c.ArchiveLeft % step == 0))
@@ -153,12 +181,13 @@ void DecoderIO::ReportProgress(std::int32_t done, std::int32_t size, bool steppe
 
 void DecoderIO::CallProgressTarget(std::uint8_t percent) {
     EndQuiet();
-    if (Shared().ProgressTarget) Shared().ProgressTarget(percent);
+    if (Progress.Report) Progress.Report(percent);
 }
 
-void DecoderIO::RaiseError(std::int32_t messageId) {
+void DecoderIO::RaiseError(DecodeFailure failure) {
     EndQuiet();
-    component_.RaiseError(component_.OutputName, "", "0", messageId);
+    failure_ = failure;
+    throw DecodeError(failure);
 }
 
 std::uint8_t PercentOf(std::int32_t part, std::int32_t whole) {

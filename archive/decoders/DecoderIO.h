@@ -19,13 +19,18 @@
 //
 // One DecoderIO serves one run: its state (buffers, bit reader, keys, CRC)
 // carries from entry to entry exactly as far as the format lets it matter.
+// Its collaborators are the run's counters and progress plan, the archive it
+// reads and the sink it writes (DecodeRun.h); a failure is raised as
+// DecodeError and kept as a reason, never reported from here.
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
-#include "archive/Decryption.h"
-#include "archive/EntryRecord.h"
+#include "archive/decoders/DecodeFailure.h"
+#include "archive/decoders/DecodeRun.h"
+#include "archive/decoders/Decryption.h"
 
 namespace mx::archive {
 // The run's byte count is signed 32-bit and wraps, as the total it starts from
@@ -41,20 +46,43 @@ class File;
 
 namespace mx::archive {
 
-class TUnBase;
+// What a decoder raises when it gives up; the reason stays in the DecoderIO.
+class DecodeError : public std::runtime_error {
+public:
+    explicit DecodeError(DecodeFailure failure) : std::runtime_error("decode failure"), Failure(failure) {}
+    DecodeFailure Failure;
+};
 
 class DecoderIO {
 public:
     static constexpr std::int32_t kBufferSize = 32768;
 
-    DecoderIO(TUnBase& component, platform::File& archive, platform::File& output);
+    DecoderIO(RunCounters& counters, platform::File& archive, OutputSink& sink);
     DecoderIO(const DecoderIO&) = delete;
     DecoderIO& operator=(const DecoderIO&) = delete;
 
-    TUnBase& Component() { return component_; }
-    TEntryRecord& Entry();
+    const DecodeParams& Entry() const { return entry_; }
+    RunCounters& Counters() { return counters_; }
     platform::File& Archive() { return archive_; }
-    bool Encrypted();
+    bool Encrypted() const { return (entry_.Flags & 1) != 0; }
+
+    // How progress is reported; set by whoever runs the decoders.
+    ProgressPlan Progress;
+    // The deflate decoder's word-at-a-time loop; tests switch it off to show
+    // that the byte-at-a-time loop gives the same results.
+    bool FastLoop = true;
+
+    // Makes params the entry in hand and resets what an entry starts with;
+    // the archive must be positioned at its packed data (after any encryption
+    // header) and the keys ready.
+    void BeginEntry(const DecodeParams& params);
+    // Runs the method's decoder. Returns failNone, or why the entry could not
+    // be decoded; failSystemError when the file layer or the sink raised.
+    DecodeFailure RunDecoder();
+    // The end of an entry: the last progress report where one is due, and the
+    // output still in the window. A failed write raises DecodeError or the
+    // file layer's exception.
+    void FinishEntry();
 
     // --- input ---
     std::int32_t ReadInByte();
@@ -105,8 +133,9 @@ public:
     void ReportProgress(std::int32_t done, std::int32_t size, bool stepped, std::int32_t total);
     void CallProgressTarget(std::uint8_t percent);
 
-    // Reports through OnError with the entry's output name, then raises E_RAISE.
-    [[noreturn]] void RaiseError(std::int32_t messageId);
+    // Keeps the reason and raises DecodeError.
+    [[noreturn]] void RaiseError(DecodeFailure failure);
+    DecodeFailure Failure() const { return failure_; }
 
     // --- state, shared with the decoders ---
     std::uint8_t InBuf[kBufferSize];
@@ -140,10 +169,11 @@ private:
     // under our feet: the counts, the step or the cancel flag may change there.
     void EndQuiet() { quietEnd_ = 0; }
 
-    TUnBase& component_;
+    RunCounters& counters_;
     platform::File& archive_;
-    platform::File& output_;
-    // The component's counters and flag, reached without its class.
+    OutputSink& sink_;
+    DecodeParams entry_;
+    DecodeFailure failure_ = failNone;
     std::int32_t& packedLeft_;
     std::int32_t& archiveLeft_;
     const bool& cancelRequested_;
@@ -180,11 +210,5 @@ private:
 // Rounded percentage of part in whole: halves go to the even neighbour, the
 // result is capped at 100, and a whole below 1 gives 0.
 std::uint8_t PercentOf(std::int32_t part, std::int32_t whole);
-
-// Decodes the component's current entry from the archive (positioned at its
-// packed data, keys ready) into the open output file. Decoder failures are
-// reported through OnError and absorbed; only a failure of the final write
-// leaves as an exception. Returns true.
-bool UnpackEntry(DecoderIO& io);
 
 } // namespace mx::archive

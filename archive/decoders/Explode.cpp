@@ -33,7 +33,7 @@
 #include <new>
 #include <optional>
 
-#include "archive/Messages.h"
+#include "archive/decoders/DecodeFailure.h"
 #include "archive/decoders/DecoderIO.h"
 #include "archive/decoders/ExplodeBitReader.h"
 #include "archive/decoders/ExplodeTrees.h"
@@ -172,7 +172,7 @@ public:
             if (e.Length <= available) {
                 if (!Take(e.Length)) return -1;
                 if (e.What == LookupEntry::kLeaf) return e.Value;
-                if (e.What == LookupEntry::kEmptyBranch) io_.RaiseError(msgAmbiguousTree);
+                if (e.What == LookupEntry::kEmptyBranch) io_.RaiseError(failAmbiguousTree);
                 return Walk(tree, e.Value);
             }
         }
@@ -190,7 +190,7 @@ private:
                 return -1;
             }
             std::int32_t child = bit ? tree.Node(node).Right : tree.Node(node).Left;
-            if (child == kEmptyChild) io_.RaiseError(msgAmbiguousTree);
+            if (child == kEmptyChild) io_.RaiseError(failAmbiguousTree);
             node = child;
         }
         return node;
@@ -259,7 +259,7 @@ bool ReadTree(DecoderIO& io, ShannonFanoTree& tree, SortEntry* sortBuf) {
             increment = static_cast<std::uint16_t>(1u << (16 - lastLength));
         }
         e.Code = static_cast<std::uint16_t>(code >> (16 - e.BitLength));
-        if (!tree.Insert(e.Symbol, e.BitLength, e.Code)) io.RaiseError(msgAmbiguousTree);
+        if (!tree.Insert(e.Symbol, e.BitLength, e.Code)) io.RaiseError(failAmbiguousTree);
     }
     return true;
 }
@@ -290,7 +290,7 @@ void Explode(DecoderIO& io) {
     if (literalTree) literals.emplace(literalNodes.get(), kLiteralNodes);
     if ((literals && !ReadTree(io, *literals, sortBuf.get())) || !ReadTree(io, lengths, sortBuf.get()) ||
         !ReadTree(io, distances, sortBuf.get()))
-        io.RaiseError(msgBadBlock);
+        io.RaiseError(failBadBlock);
     io.ResetDict();
     LookupEntry* const lengthLookup = lookups.get();
     LookupEntry* const distanceLookup = lengthLookup + kLookupSize;

@@ -30,8 +30,6 @@
 // round of the window from a copy kept just below it (made when the window is
 // written out), and puts back what it overwrote beyond its position before it
 // leaves, so the window is exact whenever anything else looks at it.
-#include "archive/decoders/Inflate.h"
-
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -39,16 +37,12 @@
 #include <new>
 #include <vector>
 
-#include "archive/ERaise.h"
-#include "archive/Messages.h"
-#include "archive/UnBase.h"
+#include "archive/decoders/DecodeFailure.h"
 #include "archive/decoders/DecoderIO.h"
 #include "archive/decoders/MethodTable.h"
 
 namespace mx::archive {
 namespace {
-
-bool gFastLoop = true;
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define MX_INFLATE_BMI2 1
@@ -149,26 +143,26 @@ enum class FastExit { NotEntered, Stopped, EndOfBlock };
 
 class Inflater {
 public:
-    explicit Inflater(DecoderIO& io) : io_(io), c_(io.Component()), win_(io.OutWindow), history_(io.OutArea) {}
+    explicit Inflater(DecoderIO& io) : io_(io), c_(io.Counters()), win_(io.OutWindow), history_(io.OutArea) {}
 
     void Run() {
         io_.OutCount = 0;
         // The bytes before the entry's first are whatever the window holds.
         std::memcpy(history_, win_, kWindowSize);
-        try {
-            for (;;) {
-                bool last = Block();
-                if (last || c_.CancelRequested) break;
-            }
-        } catch (const E_RAISE&) {
-            // Reported through OnError already; the entry simply ends.
+        // The tables go on every path; a failure leaves as DecodeError.
+        struct Release {
+            Inflater& inflater;
+            ~Release() { inflater.ReleaseTables(); }
+        } release{*this};
+        for (;;) {
+            bool last = Block();
+            if (last || c_.CancelRequested) break;
         }
-        ReleaseTables();
     }
 
 private:
     DecoderIO& io_;
-    TUnBase& c_;
+    const RunCounters& c_;
     std::uint8_t* win_;
     std::uint8_t* history_; // the window as it was before this round, right below it
     std::uint32_t w_ = 0;   // window position while a block runs
@@ -186,12 +180,12 @@ private:
     // A failure inside a block: the bytes decoded so far stay pending, so the
     // end-of-entry flush writes exactly what was decoded since the last window
     // write.
-    [[noreturn]] void Fail(std::int32_t message) {
+    [[noreturn]] void Fail(DecodeFailure message) {
         io_.OutCount = static_cast<std::int32_t>(w_);
         io_.RaiseError(message);
     }
     // A failure that discards the pending window bytes.
-    [[noreturn]] void FailDiscarding(std::int32_t message) {
+    [[noreturn]] void FailDiscarding(DecodeFailure message) {
         io_.OutCount = 0;
         io_.RaiseError(message);
     }
@@ -201,7 +195,7 @@ private:
     void NeedBits(unsigned n) {
         while (bitCount_ < n) {
             std::int32_t b = io_.NextInByte();
-            if (b < 0) Fail(msgBadBlock);
+            if (b < 0) Fail(failBadBlock);
             bitBuf_ |= static_cast<std::uint64_t>(b) << bitCount_;
             bitCount_ += 8;
         }
@@ -214,7 +208,7 @@ private:
 
     // Bytes that can be taken from InBuf without NextInByte noticing the
     // difference (no cancel, refill, end of data or report among them).
-    std::int64_t QuietInput() const { return gFastLoop ? io_.QuietLeft() : 0; }
+    std::int64_t QuietInput() const { return io_.FastLoop ? io_.QuietLeft() : 0; }
     void TakeInput(std::int64_t n) { io_.TakeQuiet(static_cast<std::int32_t>(n)); }
 
     // --- window ---
@@ -234,11 +228,11 @@ private:
 
     std::uint32_t Allocate(std::uint32_t entries) {
         std::size_t at = arena_.size();
-        if (at + entries > kMaxArena) Fail(msgOutOfMemory);
+        if (at + entries > kMaxArena) Fail(failOutOfMemory);
         try {
             arena_.resize(at + entries, MakeEntry(0, kOpInvalid, 0));
         } catch (const std::bad_alloc&) {
-            Fail(msgOutOfMemory);
+            Fail(failOutOfMemory);
         }
         return static_cast<std::uint32_t>(at);
     }
@@ -263,7 +257,7 @@ private:
         case 0: Stored(); break;
         case 1: Fixed(); break;
         case 2: Dynamic(); break;
-        default: Fail(msgBadBlock);
+        default: Fail(failBadBlock);
         }
         return last;
     }
@@ -480,7 +474,7 @@ void Inflater::Stored() {
     unsigned len = PeekBits(16);
     DumpBits(16);
     NeedBits(16);
-    if ((~PeekBits(16) & 0xFFFFu) != len) FailDiscarding(msgBadBlock);
+    if ((~PeekBits(16) & 0xFFFFu) != len) FailDiscarding(failBadBlock);
     DumpBits(16);
     w_ = static_cast<std::uint32_t>(io_.OutCount);
     while (len > 0) {
@@ -530,7 +524,7 @@ void Inflater::Fixed() {
         BuildFastTable(lengths + 288, 30, 0, kDistBase, kDistExtra, kFastDistBits, fixedFast_.Dist());
         haveFixedFast_ = true;
     }
-    if (!Codes(fixedLit_, fixedDist_, fixedFast_)) Fail(msgBadBlock);
+    if (!Codes(fixedLit_, fixedDist_, fixedFast_)) Fail(failBadBlock);
 }
 
 void Inflater::Dynamic() {
@@ -552,7 +546,7 @@ void Inflater::Dynamic() {
     }
     Table lengthCode;
     if (BuildTable(lengths, 19, 19, nullptr, nullptr, 7, lengthCode) != BuildResult::Complete)
-        Fail(msgIncompleteCodeSet);
+        Fail(failIncompleteCodeSet);
     std::fill(lengths, lengths + 19, std::uint8_t{0});
 
     unsigned total = hlit + hdist;
@@ -562,7 +556,7 @@ void Inflater::Dynamic() {
         NeedBits(lengthCode.width);
         std::uint32_t e = arena_[lengthCode.root + PeekBits(lengthCode.width)];
         // Only an empty or one-code table has entries without a symbol.
-        if (EntryOp(e) != kOpLiteral) Fail(msgIncompleteCodeSet);
+        if (EntryOp(e) != kOpLiteral) Fail(failIncompleteCodeSet);
         DumpBits(EntryBits(e));
         unsigned sym = EntryBase(e);
         if (sym < 16) {
@@ -575,7 +569,7 @@ void Inflater::Dynamic() {
         NeedBits(extra);
         unsigned repeat = base + PeekBits(extra);
         DumpBits(extra);
-        if (i + repeat > total) Fail(msgIncompleteCodeSet);
+        if (i + repeat > total) Fail(failIncompleteCodeSet);
         if (sym != 16) previous = 0;
         std::fill(lengths + i, lengths + i + repeat, previous);
         i += repeat;
@@ -584,12 +578,12 @@ void Inflater::Dynamic() {
     ReleaseTables();
     Table lit, dist;
     if (BuildTable(lengths, hlit, 257, kLengthBase, kLengthExtra, 9, lit) != BuildResult::Complete)
-        Fail(msgIncompleteCodeSet);
+        Fail(failIncompleteCodeSet);
     if (BuildTable(lengths + hlit, hdist, 0, kDistBase, kDistExtra, 6, dist) != BuildResult::Complete)
-        Fail(msgIncompleteCodeSet);
+        Fail(failIncompleteCodeSet);
     BuildFastTable(lengths, hlit, 257, kLengthBase, kLengthExtra, kFastLitBits, dynamicFast_.Lit());
     BuildFastTable(lengths + hlit, hdist, 0, kDistBase, kDistExtra, kFastDistBits, dynamicFast_.Dist());
-    if (!Codes(lit, dist, dynamicFast_)) Fail(msgIncompleteCodeSet);
+    if (!Codes(lit, dist, dynamicFast_)) Fail(failIncompleteCodeSet);
     ReleaseTables();
 }
 
@@ -941,9 +935,6 @@ FastExit Inflater::FastLoop(const Table& lit, const Table& dist, const FastTable
 }
 
 } // namespace
-
-void SetInflateFastLoop(bool enabled) { gFastLoop = enabled; }
-bool InflateFastLoop() { return gFastLoop; }
 
 void InflateEntry(DecoderIO& io) {
     Inflater inflater(io);

@@ -1,13 +1,12 @@
 // Method 0: the packed bytes are the file. Each input chunk goes to the output
 // writer as it is, with one progress report per chunk.
-#include "archive/UnBase.h"
 #include "archive/decoders/DecoderIO.h"
 #include "archive/decoders/MethodTable.h"
 
 namespace mx::archive {
 
 void StoredCopy(DecoderIO& io) {
-    TUnBase& c = io.Component();
+    RunCounters& c = io.Counters();
     while (c.PackedLeft > 0) {
         io.ReadInByte();
         if (io.InCount >= 1) {
@@ -18,8 +17,7 @@ void StoredCopy(DecoderIO& io) {
         } else {
             c.PackedLeft = 0;
         }
-        io.ReportProgress(c.CurrentEntry.PackedSize - c.PackedLeft, c.CurrentEntry.PackedSize, false,
-                          c.FileList.TotalPacked);
+        io.ReportProgress(io.Entry().PackedSize - c.PackedLeft, io.Entry().PackedSize, false, io.Progress.TotalPacked);
     }
 }
 

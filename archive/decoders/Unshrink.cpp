@@ -27,7 +27,7 @@
 #include <memory>
 #include <new>
 
-#include "archive/Messages.h"
+#include "archive/decoders/DecodeFailure.h"
 #include "archive/decoders/DecoderIO.h"
 #include "archive/decoders/ExplodeBitReader.h"
 #include "archive/decoders/MethodTable.h"
@@ -131,7 +131,7 @@ void Unshrink(DecoderIO& io) {
     auto push = [&](std::uint8_t byte) {
         if (t->StackTop >= kTableSize) {
             io.FlushOut();
-            io.RaiseError(msgStackOverflow);
+            io.RaiseError(failStackOverflow);
         }
         t->Stack[t->StackTop++] = byte;
     };
@@ -139,7 +139,7 @@ void Unshrink(DecoderIO& io) {
     LegacyBitReader bits(io);
     std::int32_t codeSize = 9;
     std::int32_t old = bits.Bits(codeSize);
-    if (old < 0) io.RaiseError(msgBadBlock);
+    if (old < 0) io.RaiseError(failBadBlock);
     std::uint8_t finChar = static_cast<std::uint8_t>(old);
     io.PutByte(finChar);
 
@@ -153,10 +153,10 @@ void Unshrink(DecoderIO& io) {
             else if (sub == 2)
                 t->PartialClear();
             else
-                io.RaiseError(msgBadBlock);
+                io.RaiseError(failBadBlock);
             continue;
         }
-        if (code >= kTableSize) io.RaiseError(msgBadBlock);
+        if (code >= kTableSize) io.RaiseError(failBadBlock);
 
         const std::int32_t newCode = code;
         if (code >= kFirstFree && t->Codes[code].Parent == kNoParent) {

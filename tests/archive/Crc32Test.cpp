@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "archive/Crc32.h"
+#include "archive/decoders/Crc32.h"
 
 using namespace mx::archive;
 

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "archive/Messages.h"
-#include "archive/SharedState.h"
-#include "archive/UnZIP.h"
 #include "archive/decoders/DecoderIO.h"
 #include "platform/File.h"
 #include "tests/support/DecodeHarness.h"
@@ -17,29 +15,26 @@ using mx::test::TempFolder;
 
 namespace {
 
-// A component reading packed bytes straight from a scratch file.
+// The decoder layer reading packed bytes straight from a scratch file, with
+// no component around it.
 struct DirectIO {
     TempFolder dir;
-    TUnZIP z;
-    mx::platform::File archive, output;
+    RunCounters c;
+    mx::platform::File archive;
+    DiscardSink sink; // these tests look at the input side
     std::unique_ptr<DecoderIO> io;
     std::vector<int> progress;
 
     DirectIO(const std::string& packed, TProgressMode mode, std::uint8_t percent) {
         dir.WriteFile("p.bin", packed + "TRAILING");
         archive.OpenRead(dir / "p.bin");
-        output.Create(dir / "o.bin");
-        io = std::make_unique<DecoderIO>(z, archive, output);
+        io = std::make_unique<DecoderIO>(c, archive, sink);
         auto size = static_cast<std::int32_t>(packed.size());
-        z.CurrentEntry = TEntryRecord{0, 8, 0, size, 0, 0};
-        z.FileList.TotalPacked = size;
-        z.ArchiveLeft = size;
-        z.ProgressMode = mode;
-        z.NotifyPercent = percent;
-        Shared().ProgressTarget = [this](std::uint8_t p) { progress.push_back(p); };
+        io->BeginEntry(DecodeParams{8, 0, size, 0});
+        c.ArchiveLeft = size;
+        io->Progress = ProgressPlan{mode == byFile, percent, size, [this](std::uint8_t p) { progress.push_back(p); }};
         io->StartProgress(size, size);
     }
-    ~DirectIO() { Shared().ProgressTarget = nullptr; }
 };
 
 } // namespace
@@ -64,7 +59,7 @@ TEST(DecoderIO, PercentRoundsHalvesToEvenAndCaps) {
 
 TEST(DecoderIO, SteppedReportsFireEachTimeTheCountPassesAStep) {
     DirectIO d(std::string(1000, 'x'), byFile, 5);
-    EXPECT_EQ(d.z.ProgressStep, 50);
+    EXPECT_EQ(d.c.ProgressStep, 50);
     for (int i = 0; i < 1000; ++i)
         ASSERT_EQ(d.io->NextInByte(), 'x');
     std::vector<int> expected;
@@ -72,7 +67,7 @@ TEST(DecoderIO, SteppedReportsFireEachTimeTheCountPassesAStep) {
         expected.push_back(p);
     EXPECT_EQ(d.progress, expected);
     EXPECT_EQ(d.io->NextInByte(), -1) << "the entry's bytes are all read; the trailer stays unread";
-    EXPECT_EQ(d.z.PackedLeft, 0);
+    EXPECT_EQ(d.c.PackedLeft, 0);
 }
 
 TEST(DecoderIO, ReportsAndCancelsComeWithTheirByteAcrossChunks) {
@@ -92,26 +87,26 @@ TEST(DecoderIO, ReportsAndCancelsComeWithTheirByteAcrossChunks) {
         for (std::size_t i = 0; i < packed.size(); ++i)
             packed[i] = static_cast<char>(i * 7 % 251);
         DirectIO d(packed, k.mode, 1);
-        d.z.FileList.TotalPacked = k.total;
-        d.z.ArchiveLeft = k.total;
+        d.io->Progress.TotalPacked = k.total;
+        d.c.ArchiveLeft = k.total;
         d.io->StartProgress(k.size, k.total);
-        const std::int32_t step = d.z.ProgressStep;
+        const std::int32_t step = d.c.ProgressStep;
         std::vector<std::int32_t> reportedAt, expectedAt;
-        Shared().ProgressTarget = [&](std::uint8_t) {
-            reportedAt.push_back(d.z.PackedLeft);
-            if (static_cast<int>(reportedAt.size()) == k.cancelAtReport + 1) d.z.CancelRequested = true;
+        d.io->Progress.Report = [&](std::uint8_t) {
+            reportedAt.push_back(d.c.PackedLeft);
+            if (static_cast<int>(reportedAt.size()) == k.cancelAtReport + 1) d.c.CancelRequested = true;
         };
         std::int32_t read = 0;
         for (; read < k.size; ++read) {
             std::int32_t b = d.io->NextInByte();
             // The read that finds the input cancelled reports too, when its count
             // sits on a step.
-            const std::int32_t watched = k.mode == byFile ? d.z.PackedLeft : d.z.ArchiveLeft;
-            if (watched % step == 0) expectedAt.push_back(d.z.PackedLeft);
+            const std::int32_t watched = k.mode == byFile ? d.c.PackedLeft : d.c.ArchiveLeft;
+            if (watched % step == 0) expectedAt.push_back(d.c.PackedLeft);
             if (b < 0) break;
             ASSERT_EQ(b, static_cast<std::uint8_t>(packed[static_cast<std::size_t>(read)])) << read;
-            ASSERT_EQ(d.z.PackedLeft, k.size - read - 1);
-            ASSERT_EQ(d.z.ArchiveLeft, k.total - read - 1);
+            ASSERT_EQ(d.c.PackedLeft, k.size - read - 1);
+            ASSERT_EQ(d.c.ArchiveLeft, k.total - read - 1);
         }
         EXPECT_EQ(reportedAt, expectedAt) << k.size << " " << k.total;
         if (k.cancelAtReport < 0) {
@@ -119,15 +114,15 @@ TEST(DecoderIO, ReportsAndCancelsComeWithTheirByteAcrossChunks) {
         } else {
             ASSERT_GT(expectedAt.size(), static_cast<std::size_t>(k.cancelAtReport));
             EXPECT_EQ(read, k.size - expectedAt[static_cast<std::size_t>(k.cancelAtReport)]);
-            EXPECT_EQ(d.z.PackedLeft, 0);
-            EXPECT_EQ(d.z.ArchiveLeft, k.total - read);
+            EXPECT_EQ(d.c.PackedLeft, 0);
+            EXPECT_EQ(d.c.ArchiveLeft, k.total - read);
         }
     }
 }
 
 TEST(DecoderIO, AStepOfZeroBecomesTheWholeEntry) {
     DirectIO d(std::string(19, 'x'), byFile, 5);
-    EXPECT_EQ(d.z.ProgressStep, 19);
+    EXPECT_EQ(d.c.ProgressStep, 19);
     for (int i = 0; i < 19; ++i)
         d.io->NextInByte();
     EXPECT_EQ(d.progress, std::vector<int>{100});
@@ -135,7 +130,7 @@ TEST(DecoderIO, AStepOfZeroBecomesTheWholeEntry) {
 
 TEST(DecoderIO, AnEmptyEntryNeverDividesByZero) {
     DirectIO d("", byFile, 5);
-    EXPECT_EQ(d.z.ProgressStep, 0);
+    EXPECT_EQ(d.c.ProgressStep, 0);
     EXPECT_EQ(d.io->NextInByte(), -1);
     EXPECT_EQ(d.io->ReadBits(3), -1);
     EXPECT_TRUE(d.progress.empty()) << "an entry with nothing to read reports only at its end";

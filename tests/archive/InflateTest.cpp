@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "archive/Messages.h"
-#include "archive/decoders/Inflate.h"
 #include "tests/support/DecodeHarness.h"
 
 namespace mx::test {
@@ -183,17 +182,15 @@ std::vector<int> Lengths(std::size_t size, std::initializer_list<std::pair<int, 
 }
 
 DecodeResult Inflate(const std::string& packed, bool fast = true, int percent = 5) {
-    archive::SetInflateFastLoop(fast);
     DecodeRequest r;
     r.method = 8;
+    r.fastLoop = fast;
     r.packed = packed;
     r.notifyPercent = static_cast<std::uint8_t>(percent);
     // Given, though it is the default: the harness's default path binds a
     // reference to a packed field, which the sanitizers stop at.
     r.totalPacked = static_cast<std::int32_t>(packed.size());
-    DecodeResult result = Decode(r);
-    archive::SetInflateFastLoop(true);
-    return result;
+    return Decode(r);
 }
 
 struct Row {
@@ -577,10 +574,10 @@ TEST(Inflate, Window) {
     Block::Fixed(w, true).Text("q").Match(5, 32767).End();
     std::string reachBack = w.Finish();
     for (bool fast : {true, false}) {
-        archive::SetInflateFastLoop(fast);
         DecodeSession session;
         DecodeRequest r;
         r.method = 8;
+        r.fastLoop = fast;
         r.packed = reachBack;
         r.totalPacked = static_cast<std::int32_t>(r.packed.size());
         DecodeResult fresh = session.Decode(r);
@@ -594,7 +591,6 @@ TEST(Inflate, Window) {
         DecodeResult stale = session.Decode(r);
         // The window holds "q" at 0 now and "123456789" after it.
         EXPECT_EQ(stale.output, "q23456");
-        archive::SetInflateFastLoop(true);
     }
 
     // A long entry leaves its last 32768 bytes in the window, the newest at
@@ -638,10 +634,10 @@ TEST(Inflate, Window) {
     b2.End();
     const std::string later = w2.Finish();
     for (bool fast : {true, false}) {
-        archive::SetInflateFastLoop(fast);
         DecodeSession session;
         DecodeRequest r;
         r.method = 8;
+        r.fastLoop = fast;
         // Bytes after the stream and no reports: the fast loop reads up to its
         // end-of-block code.
         r.notifyPercent = 0;
@@ -653,7 +649,6 @@ TEST(Inflate, Window) {
         DecodeResult reach = session.Decode(r);
         EXPECT_EQ(reach.output, next) << (fast ? "fast" : "slow");
         EXPECT_TRUE(reach.errors.empty());
-        archive::SetInflateFastLoop(true);
     }
 }
 

@@ -2,8 +2,8 @@
 // password that opens an entry.
 #include <gtest/gtest.h>
 
-#include "archive/Decryption.h"
 #include "archive/UnZIP.h"
+#include "archive/decoders/Decryption.h"
 #include "platform/FileSystem.h"
 #include "tests/support/RecordingOwner.h"
 #include "tests/support/TempFolder.h"

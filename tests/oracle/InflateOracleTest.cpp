@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "archive/decoders/Inflate.h"
 #include "tests/support/DecodeHarness.h"
 #include "tests/support/TempFolder.h"
 
@@ -113,9 +112,9 @@ std::vector<int> ExpectedFileProgress(std::int32_t size, std::int32_t taken, int
 
 DecodeResult Inflate(const std::string& packed, std::int32_t unpacked, bool fast, int percent = 5,
                      archive::TProgressMode mode = byFile, std::int32_t totalPacked = -1) {
-    archive::SetInflateFastLoop(fast);
     DecodeRequest r;
     r.method = 8;
+    r.fastLoop = fast;
     r.packed = packed;
     r.unpackedSize = unpacked;
     r.notifyPercent = static_cast<std::uint8_t>(percent);
@@ -123,9 +122,7 @@ DecodeResult Inflate(const std::string& packed, std::int32_t unpacked, bool fast
     // Always given: the harness's default path binds a reference to a packed
     // field, which the sanitizers stop at.
     r.totalPacked = totalPacked >= 0 ? totalPacked : static_cast<std::int32_t>(packed.size());
-    DecodeResult result = Decode(r);
-    archive::SetInflateFastLoop(true);
-    return result;
+    return Decode(r);
 }
 
 void ExpectSame(const DecodeResult& a, const DecodeResult& b, const std::string& what) {

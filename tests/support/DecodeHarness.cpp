@@ -1,8 +1,7 @@
 #include "tests/support/DecodeHarness.h"
 
-#include "archive/SharedState.h"
-#include "archive/UnZIP.h"
 #include "archive/decoders/DecoderIO.h"
+#include "platform/Exception.h"
 #include "platform/File.h"
 #include "tests/support/TempFolder.h"
 
@@ -10,17 +9,36 @@ namespace mx::test {
 
 using namespace mx::archive;
 
+namespace {
+// The decoders' output straight into a file, as a component would write it.
+class FileSink : public OutputSink {
+public:
+    explicit FileSink(platform::File& file) : file_(file) {}
+    bool Write(const std::uint8_t* data, std::int32_t& count) override {
+        std::size_t written = 0;
+        CheckIo(file_.Write(data, static_cast<std::size_t>(count), written));
+        const bool complete = static_cast<std::int32_t>(written) == count;
+        count = static_cast<std::int32_t>(written);
+        return complete;
+    }
+
+private:
+    platform::File& file_;
+};
+} // namespace
+
 struct DecodeSession::State {
     TempFolder dir;
-    TUnZIP component;
+    RunCounters counters;
     platform::File archive;
     platform::File output;
-    std::unique_ptr<DecoderIO> io{std::make_unique<DecoderIO>(component, archive, output)};
+    FileSink sink{output};
+    DecoderIO io{counters, archive, sink};
     int entries = 0;
 };
 
 DecodeSession::DecodeSession() : state_(std::make_unique<State>()) {}
-DecodeSession::~DecodeSession() { Shared().ProgressTarget = nullptr; }
+DecodeSession::~DecodeSession() = default;
 
 DecodeResult DecodeSession::Decode(const DecodeRequest& request) {
     State& s = *state_;
@@ -32,40 +50,32 @@ DecodeResult DecodeSession::Decode(const DecodeRequest& request) {
     s.output.Create(s.dir / outputName);
 
     auto packedSize = static_cast<std::int32_t>(request.packed.size());
-    TUnZIP& c = s.component;
-    c.OutputName = s.dir / outputName;
-    c.CurrentEntry = TEntryRecord{request.flags,
-                                  request.method,
-                                  0,
-                                  request.declaredPackedSize >= 0 ? request.declaredPackedSize : packedSize,
-                                  request.unpackedSize,
-                                  0};
-    const std::int32_t declared = c.CurrentEntry.PackedSize; // a copy: the record is packed
-    c.FileList.TotalPacked = request.totalPacked >= 0 ? request.totalPacked : declared;
-    c.ArchiveLeft = c.FileList.TotalPacked;
-    c.ProgressMode = request.mode;
-    c.NotifyPercent = request.notifyPercent;
-    c.CancelRequested = false;
-    c.OnError = [&](TZipCommon*, const std::string&, const std::string&, const std::string&, std::int32_t code) {
-        result.errors.push_back(code);
-    };
-    Shared().ProgressTarget = [&](std::uint8_t p) { result.progress.push_back(p); };
+    const std::int32_t declared = request.declaredPackedSize >= 0 ? request.declaredPackedSize : packedSize;
+    const std::int32_t total = request.totalPacked >= 0 ? request.totalPacked : declared;
+    s.counters.ArchiveLeft = total;
+    s.counters.CancelRequested = false;
+    s.io.FastLoop = request.fastLoop;
+    s.io.Progress = ProgressPlan{request.mode == byFile, request.notifyPercent, total,
+                                 [&](std::uint8_t p) { result.progress.push_back(p); }};
     // The encryption header was consumed by the password check already.
-    if (request.flags & 1) c.CurrentEntry.PackedSize += 12;
-
+    s.io.BeginEntry(DecodeParams{request.method, request.flags, declared, request.unpackedSize});
+    if (DecodeFailure failure = s.io.RunDecoder(); failure > 0) result.errors.push_back(failure);
     try {
-        UnpackEntry(*s.io);
+        s.io.FinishEntry();
+    } catch (const DecodeError& e) {
+        result.errors.push_back(e.Failure);
+        result.escaped = true;
     } catch (...) {
         result.escaped = true;
     }
-    result.crc = s.io->CrcRegister ^ 0xFFFFFFFFu;
-    result.packedLeft = c.PackedLeft;
-    result.archiveLeft = c.ArchiveLeft;
+    result.failure = s.io.Failure();
+    result.crc = s.io.CrcRegister ^ 0xFFFFFFFFu;
+    result.packedLeft = s.counters.PackedLeft;
+    result.archiveLeft = s.counters.ArchiveLeft;
     s.output.Close();
     s.archive.Close();
     result.output = s.dir.ReadFile(outputName);
-    c.OnError = nullptr;
-    Shared().ProgressTarget = nullptr;
+    s.io.Progress.Report = nullptr;
     return result;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// Runs one entry, or several in a row, through UnpackEntry without the ZIP
-// driver: the packed bytes sit in a scratch archive file (followed by trailing
-// bytes that a decoder must never read), the output goes to a scratch file, and
-// everything the owner would see is recorded.
+// Runs one entry, or several in a row, through the decoder layer alone, with
+// no component: the packed bytes sit in a scratch archive file (followed by
+// trailing bytes that a decoder must never read), the output goes to a scratch
+// file, and everything an owner would see is recorded.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,16 +22,18 @@ struct DecodeRequest {
     std::int32_t totalPacked = -1; // -1: the packed size
     std::string trailing = "TRAILING-BYTES-NOT-TO-BE-READ";
     std::int32_t declaredPackedSize = -1; // -1: the packed size; larger simulates a truncated archive
+    bool fastLoop = true;                 // the deflate decoder's word-at-a-time loop
 };
 
 struct DecodeResult {
     std::string output;               // what reached the output file
     std::uint32_t crc = 0;            // the register, finally inverted
-    std::vector<std::int32_t> errors; // OnError message ids, in order
+    std::vector<std::int32_t> errors; // the message ids an owner would hear, in order
+    std::int32_t failure = 0;         // why the decoder gave up, or 0
     std::vector<int> progress;        // OnProgress values, in order
     std::int32_t packedLeft = 0;
     std::int32_t archiveLeft = 0;
-    bool escaped = false; // an exception left UnpackEntry
+    bool escaped = false; // the end of the entry (its last write) failed
 };
 
 class DecodeSession {

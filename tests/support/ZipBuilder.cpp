@@ -1,7 +1,7 @@
 #include "tests/support/ZipBuilder.h"
 
-#include "archive/Crc32.h"
-#include "archive/Decryption.h"
+#include "archive/decoders/Crc32.h"
+#include "archive/decoders/Decryption.h"
 
 namespace mx::test {
 

@@ -9,8 +9,8 @@
 #include <random>
 #include <stdexcept>
 
-#include "archive/Crc32.h"
-#include "archive/Decryption.h"
+#include "archive/decoders/Crc32.h"
+#include "archive/decoders/Decryption.h"
 
 namespace mx::legacyzip {
 

@@ -1,4 +1,4 @@
-#include "archive/Crc32.h"
+#include "archive/decoders/Crc32.h"
 
 #include <array>
 #include <bit>

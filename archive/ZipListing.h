@@ -1,5 +1,6 @@
 #pragma once
-// Reading an archive's central directory for listing, without extracting.
+// Listing an archive's entries without extracting, through the same reader,
+// the same end record and the same selection as a run.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,8 +9,8 @@ namespace mx::archive {
 
 class TUnZIP;
 
-struct ZipDirectoryEntry {
-    std::string name; // converted to the ANSI code page, "\" as separator
+struct ListedEntry {
+    std::string name; // what a run would write: the local header's name, converted
     std::uint16_t method = 0;
     std::uint16_t flags = 0;
     std::uint32_t dosDateTime = 0;
@@ -17,6 +18,7 @@ struct ZipDirectoryEntry {
     std::uint32_t packedSize = 0;
     std::uint32_t unpackedSize = 0;
     std::uint32_t externalAttr = 0;
+    bool localHeaderFound = true; // false: a run would skip the entry
     bool IsFolder() const { return (externalAttr & 0x10) != 0; }
     bool IsEncrypted() const { return (flags & 1) != 0; }
 };
@@ -24,6 +26,6 @@ struct ZipDirectoryEntry {
 // Lists the entries of the component's archive that its FileSpec selects,
 // folders included, in directory order. Returns 0, or the message id of the
 // reason the archive could not be read (as a run would report it).
-std::int32_t ReadZipDirectory(TUnZIP& z, std::vector<ZipDirectoryEntry>& entries);
+std::int32_t ListZipEntries(TUnZIP& z, std::vector<ListedEntry>& entries);
 
 } // namespace mx::archive

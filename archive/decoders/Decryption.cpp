@@ -1,6 +1,6 @@
-#include "archive/Decryption.h"
+#include "archive/decoders/Decryption.h"
 
-#include "archive/Crc32.h"
+#include "archive/decoders/Crc32.h"
 
 namespace mx::archive {
 

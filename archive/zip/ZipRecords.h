@@ -1,6 +1,7 @@
 #pragma once
 // Field access to the three ZIP records the component reads, little-endian,
 // at the offsets PKWARE's format gives them.
+#include <cstddef>
 #include <cstdint>
 
 namespace mx::archive {
@@ -14,6 +15,12 @@ inline std::uint32_t Le32(const std::uint8_t* p) {
 inline constexpr std::uint32_t kCentralHeaderSignature = 0x02014B50;
 inline constexpr std::uint32_t kLocalHeaderSignature = 0x04034B50;
 inline constexpr std::uint32_t kEndRecordSignature = 0x06054B50;
+// Some archivers of old wrote this in place of the local header's signature.
+inline constexpr std::uint32_t kLocalSignatureAlt = 0x50000000;
+
+inline constexpr std::size_t kCentralHeaderSize = 46;
+inline constexpr std::size_t kLocalHeaderSize = 30;
+inline constexpr std::size_t kEndRecordSize = 22;
 
 // The 46-byte central directory header.
 struct CentralHeaderView {
@@ -39,6 +46,7 @@ struct LocalHeaderView {
     const std::uint8_t* h;
     std::uint32_t Signature() const { return Le32(h); }
     std::uint16_t Flags() const { return Le16(h + 6); }
+    std::uint16_t Method() const { return Le16(h + 8); }
     std::uint32_t DosDateTime() const { return Le32(h + 10); }
     std::uint32_t Crc() const { return Le32(h + 14); }
     std::uint16_t NameLength() const { return Le16(h + 26); }
@@ -49,6 +57,8 @@ struct LocalHeaderView {
 struct EndRecordView {
     const std::uint8_t* h;
     std::uint32_t Signature() const { return Le32(h); }
+    std::uint16_t EntryCount() const { return Le16(h + 10); }
+    std::uint32_t DirectorySize() const { return Le32(h + 12); }
     std::uint32_t DirectoryOffset() const { return Le32(h + 16); }
 };
 

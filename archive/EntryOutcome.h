@@ -1,0 +1,32 @@
+#pragma once
+// How one selected entry of a run ended. The component raises its events as
+// it always has; front ends that must count and explain (mxunzip) read this
+// value instead of guessing from the events.
+#include <cstdint>
+#include <string>
+
+namespace mx::archive {
+
+enum class EntryOutcome {
+    Extracted,         // decoded and its CRC matched (written, or checked by a test run)
+    SkippedByOwner,    // OnFileExists or OnBegin declined it
+    CrcMismatch,       // decoded, but the bytes are not the ones stored
+    WrongPassword,     // encrypted, and no password given fits
+    UnsupportedMethod, // a compression method no decoder handles
+    DamagedData,       // the packed data cannot be decoded
+    WriteFailed,       // the output file could not be created, written or closed
+    MalformedHeader,   // the local header is not where the directory says: skipped
+};
+
+struct EntryReport {
+    EntryOutcome Outcome = EntryOutcome::Extracted;
+    std::string Name;           // the output name, or the stored name when none was composed
+    std::int32_t MessageId = 0; // the message the owner heard for it, if any
+};
+
+// Whether an outcome leaves the entry as the archive holds it.
+inline bool Succeeded(EntryOutcome outcome) {
+    return outcome == EntryOutcome::Extracted || outcome == EntryOutcome::SkippedByOwner;
+}
+
+} // namespace mx::archive

@@ -1,0 +1,51 @@
+#include "archive/ZipListing.h"
+
+#include "archive/Messages.h"
+#include "archive/UnZIP.h"
+#include "archive/zip/ZipReader.h"
+#include "platform/Exception.h"
+#include "platform/File.h"
+
+namespace mx::archive {
+
+std::int32_t ListZipEntries(TUnZIP& z, std::vector<ListedEntry>& entries) {
+    entries.clear();
+    if (z.ArchiveFile().empty()) return msgInvalidFileName;
+    if (!IsZipKind(z.ArcType())) return msgUnsupportedArchiveType;
+    platform::File archive;
+    if (!z.OpenForRead(archive, z.ArchiveFile())) return msgErrorOpeningFile;
+    try {
+        if (!z.FindEndOfCentralDir(archive)) {
+            archive.Close();
+            return msgBadFileHeader;
+        }
+        const std::int64_t offsetBase = z.OffsetBase();
+        zip::DirectoryWalk walk(archive, EndRecordView{z.EndOfCentralDir}.DirectoryOffset() + offsetBase,
+                                z.ArchiveSize);
+        zip::CentralEntry entry;
+        while (walk.Next(entry)) {
+            std::string name;
+            if (!zip::ReadName(archive, entry, name).Ok()) break;
+            std::string converted = TZipCommon::ConvertStoredName(name);
+            if (converted.empty() || !z.MatchesFileSpec(converted)) continue;
+            const CentralHeaderView h = entry.View();
+            ListedEntry listed{converted, h.Method(),     h.Flags(),        h.DosDateTime(),
+                               h.Crc(),   h.PackedSize(), h.UnpackedSize(), h.ExternalAttr()};
+            if (!h.IsFolderOrLabel()) {
+                // A run writes what the local header names.
+                const auto localOffset =
+                    static_cast<std::int32_t>(h.LocalOffset() + static_cast<std::uint32_t>(offsetBase));
+                const zip::LocalEntry local = zip::ReadLocalHeader(archive, localOffset);
+                listed.localHeaderFound = local.Outcome.Ok();
+                if (local.Outcome.Ok() && !local.Name.empty()) listed.name = TZipCommon::ConvertStoredName(local.Name);
+            }
+            entries.push_back(std::move(listed));
+        }
+    } catch (const std::exception&) {
+        // A read failure ends the listing with what was read so far.
+    }
+    archive.Close();
+    return 0;
+}
+
+} // namespace mx::archive

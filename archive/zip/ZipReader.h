@@ -1,0 +1,96 @@
+#pragma once
+// The ZIP reader: the end record, the central directory and the local headers,
+// read from an open archive into plain values. It knows nothing of the
+// component above it: which entries a run selects, what names become and what
+// the owner hears are the component's business.
+//
+// Every read moves forward and reads a bounded amount, so no archive can make
+// the reader loop or allocate more than a name and an extra field (64 KB each)
+// at a time. A malformed record is a value (a reason), never an exception; a
+// failure of the file layer is reported as its system error code for the
+// caller to raise as it must.
+#include <cstdint>
+#include <string>
+
+#include "archive/zip/ZipRecords.h"
+
+namespace mx::platform {
+class File;
+}
+
+namespace mx::archive::zip {
+
+enum class ReadStatus {
+    Ok,
+    BadSignature, // the record is not where it should be
+    CutShort,     // the file ends inside the record
+    SystemError,  // the file layer failed: see the code
+};
+
+struct ReadOutcome {
+    ReadStatus Status = ReadStatus::Ok;
+    int SystemErrorCode = 0;
+    bool Ok() const { return Status == ReadStatus::Ok; }
+};
+
+// Where the end record's signature is: the last one found in the length bytes
+// at tailStart, never at tailStart itself. Found is false when there is none.
+struct EndRecordSearch {
+    ReadOutcome Outcome;
+    bool Found = false;
+    std::int64_t Position = 0;
+};
+EndRecordSearch FindEndRecord(platform::File& file, std::int64_t tailStart, std::int32_t length);
+
+// One central directory header, and where its name and extra field are.
+struct CentralEntry {
+    std::uint8_t Header[kCentralHeaderSize] = {};
+    std::int64_t HeaderPosition = 0;
+    std::int64_t NamePosition = 0;
+    std::int64_t ExtraPosition = 0; // kept for the fields read later
+    CentralHeaderView View() const { return CentralHeaderView{Header}; }
+};
+
+// Walks the central directory from its first header to the first record
+// without the header's signature, or to the end of the file. A header is only
+// taken while it ends before the end of the file. Names and extra fields are
+// read on demand (ReadName, ReadExtra), so a walk costs one read per header.
+class DirectoryWalk {
+public:
+    DirectoryWalk(platform::File& file, std::int64_t start, std::int64_t fileSize);
+
+    // Reads the next header; false at the end of the directory or when the
+    // file layer fails (Outcome then says so).
+    bool Next(CentralEntry& entry);
+    const ReadOutcome& Outcome() const { return outcome_; }
+    // Where the walk stands: past the last header read, and past its name,
+    // extra field and comment once it was taken.
+    std::int64_t Position() const { return position_; }
+
+private:
+    platform::File& file_;
+    std::int64_t position_;
+    std::int64_t fileSize_;
+    ReadOutcome outcome_;
+};
+
+// The stored name up to its first NUL; CutShort when the file ends inside it.
+ReadOutcome ReadName(platform::File& file, const CentralEntry& entry, std::string& name);
+ReadOutcome ReadExtra(platform::File& file, const CentralEntry& entry, std::string& extra);
+
+// A local header with its name; DataPosition is where the packed data (or the
+// encryption header) begins.
+struct LocalEntry {
+    ReadOutcome Outcome;
+    std::uint8_t Header[kLocalHeaderSize] = {};
+    std::string Name;
+    std::int64_t DataPosition = 0;
+    LocalHeaderView View() const { return LocalHeaderView{Header}; }
+};
+LocalEntry ReadLocalHeader(platform::File& file, std::int64_t offset);
+
+// Reads count bytes at position, zero-filling what the file does not hold.
+ReadOutcome ReadAt(platform::File& file, std::int64_t position, void* buffer, std::size_t count,
+                   std::size_t* got = nullptr);
+
+} // namespace mx::archive::zip
