@@ -5,6 +5,9 @@
 // what a handler did with what it should have done. The Windows back end keeps
 // none.
 //
+// Only test builds keep it (MX_TEST_SEAMS): in the programs we ship nothing is
+// journalled and the calls compile to nothing.
+//
 // Only what took effect is journalled: a denied, failed or planned-to-fail call
 // leaves no line, and reads (opening a key, querying a value) leave none. Paths
 // and key paths appear as the caller spelt them; roots are HKCU and HKLM.
@@ -19,8 +22,12 @@
 
 namespace mx::platform {
 
+#ifndef MX_TEST_SEAMS
+inline void JournalAppend(const std::string&) {}
+#else
 void JournalAppend(std::string line);
 // Everything journalled since the last call, then a fresh journal.
 std::vector<std::string> TakeJournal();
+#endif
 
 } // namespace mx::platform

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The layers may only include downwards: archive/ sees platform/'s neutral headers
-# and nothing of the system, vcl/ sees platform/, setup/ sees vcl/, archive/ and
-# platform/. Only platform/'s back ends may include system headers.
+# The build refuses an include that reaches up a layer (cmake/Layers.cmake).
+# What it cannot see is checked here: only platform/'s back ends may include
+# system headers, and nothing outside platform/ includes a back end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 fail=0

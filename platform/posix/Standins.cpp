@@ -25,7 +25,9 @@ bool SameFolded(const std::string& a, const std::string& b) { return FoldCase(a)
 void ResetStandins() {
     Settings() = StandinSettings{};
     ClearRegistry();
+#ifdef MX_TEST_SEAMS
     TakeJournal();
+#endif
 }
 
 void SetWindowsFolder(const std::string& folder) { Settings().windowsFolder = folder; }
