@@ -42,6 +42,7 @@ TFormInstall::TFormInstall() : vcl::TForm("FormInstall") {
         auto select = [this, k](TObject*, TMouseButton, TShiftState, int, int) { SelectScheme(k); };
         handlers.mouse["Cap" + std::to_string(k) + "MouseDown"] = select;
         handlers.mouse["Check" + std::to_string(k) + "MouseDown"] = select;
+        handlers.notify["Check" + std::to_string(k) + "Click"] = [this, k](TObject*) { SelectScheme(k); };
     }
     for (int k = 1; k <= 4; ++k)
         handlers.mouse["Cp" + std::to_string(k) + "MouseDown"] =

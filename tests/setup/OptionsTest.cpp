@@ -30,25 +30,35 @@ protected:
     }
 };
 
-TEST_F(OptionsPage, ExactlyOneSchemeIsCheckedWhateverIsClicked) {
+TEST_F(OptionsPage, ExactlyOneSchemeIsCheckedWhateverTheUserDoes) {
     EXPECT_EQ(CheckedScheme(), 5);
+    // Space is the box's own toggle, as the space bar gives it to a focused box.
+    enum Way { Box, Caption, Space };
+    const char* const wayNames[] = {"box ", "caption ", "space on box "};
     struct Row {
-        bool onBox;
+        Way way;
         int k;
         vcl::TMouseButton button;
     } rows[] = {
-        {true, 5, vcl::TMouseButton::mbLeft},  // the selected one's box
-        {false, 5, vcl::TMouseButton::mbLeft}, // the selected one's caption
-        {true, 2, vcl::TMouseButton::mbLeft},  {false, 3, vcl::TMouseButton::mbRight},
-        {true, 3, vcl::TMouseButton::mbRight}, {true, 1, vcl::TMouseButton::mbMiddle},
-        {false, 4, vcl::TMouseButton::mbLeft}, {true, 4, vcl::TMouseButton::mbLeft},
+        {Box, 5, vcl::TMouseButton::mbLeft},     // the selected one's box
+        {Caption, 5, vcl::TMouseButton::mbLeft}, // the selected one's caption
+        {Space, 5, vcl::TMouseButton::mbLeft},   // the selected one toggled off
+        {Box, 2, vcl::TMouseButton::mbLeft},      {Space, 2, vcl::TMouseButton::mbLeft},
+        {Caption, 3, vcl::TMouseButton::mbRight}, {Space, 4, vcl::TMouseButton::mbLeft}, // an unselected one on
+        {Box, 3, vcl::TMouseButton::mbRight},     {Box, 1, vcl::TMouseButton::mbMiddle},
+        {Caption, 4, vcl::TMouseButton::mbLeft},  {Box, 4, vcl::TMouseButton::mbLeft},
     };
     for (const auto& row : rows) {
-        Click(row.onBox ? static_cast<vcl::TControl&>(*form->Check[row.k - 1])
-                        : static_cast<vcl::TControl&>(*form->Cap[row.k - 1]),
-              row.button);
-        EXPECT_EQ(CheckedScheme(), row.k) << (row.onBox ? "box " : "caption ") << row.k;
+        vcl::TCheckBox& box = *form->Check[row.k - 1];
+        if (row.way == Space)
+            vcl::Application().Guard([&] { box.Toggle(); });
+        else
+            Click(row.way == Box ? static_cast<vcl::TControl&>(box) : *form->Cap[row.k - 1], row.button);
+        EXPECT_EQ(CheckedScheme(), row.k) << wayNames[row.way] << row.k;
     }
+    form->Check[3]->Toggle();
+    Click(*form->RxSpeedButton8);
+    EXPECT_EQ(Journal().back(), "ini C:\\Program Files\\Merovex\\mx.ini [Global] Init_scheme=4");
 }
 
 TEST_F(OptionsPage, ShortcutCaptionsFlipTheirBoxes) {

@@ -352,6 +352,17 @@ else
 fi
 rm -rf "$work/full/prefix" "$work/keys/prefix"
 
+# --- c2. the scheme boxes by the space bar, real key presses ---
+new_scenario space
+drive space space.drive "$(distribution space)"
+check space-on-selected-keeps-it python3 "$checks" scheme "$logs/space.log" space-on-selected 2
+check space-on-unselected-selects-it python3 "$checks" scheme "$logs/space.log" space-on-unselected 2
+check space-twice-keeps-one python3 "$checks" scheme "$logs/space.log" space-twice 3
+check space-reached-finished-page log_has space '^exit stage 1000$'
+check space-scheme-written python3 "$checks" ini "$(unixpath "$merovex")/mx.ini" Global Init_scheme 3
+stop_wine
+rm -rf "$work/space/prefix"
+
 # --- d. failures ---
 new_scenario bad-folder
 drive bad-folder bad-folder.drive "$(distribution bad-folder)"

@@ -605,12 +605,9 @@ bool TWin32Backend::HandleCheckBoxInput(TNative& native, UINT message, WPARAM wP
         if (wParam == VK_SPACE && native.spaceDown) {
             native.spaceDown = false;
             setPushed(false);
-            // The space bar does what the system's check box does: toggle and click.
-            Application().Guard([&] {
-                if (!box.Enabled()) return;
-                box.SetChecked(!box.Checked());
-                box.Click();
-            });
+            // The space bar toggles as a click does, through the box's own
+            // toggle, so the owner's rule for the box is kept.
+            Application().Guard([&] { box.Toggle(); });
             return true;
         }
         return false;
