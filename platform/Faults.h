@@ -4,8 +4,9 @@
 // or a locked file does to a run. Nothing is planned unless a test plans it.
 namespace mx::platform {
 
-// RegistryWrite counts key creations and value writes.
-enum class FaultOp { Create, Read, Write, Close, CreateFolder, SetAttributes, RegistryWrite, kCount };
+// RegistryWrite counts key creations and value writes; RegistryOpen the
+// openings of existing keys (the root's included).
+enum class FaultOp { Create, Read, Write, Close, CreateFolder, SetAttributes, RegistryWrite, RegistryOpen, kCount };
 
 // The nth call of op from now on (1 is the next one) fails with errorCode, and
 // so do the times - 1 calls after it.
