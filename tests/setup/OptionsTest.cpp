@@ -1,5 +1,6 @@
 // The options page: schemes, shortcuts, and what Next on it writes.
 #include <fstream>
+#include <functional>
 
 #include "platform/HostPaths.h"
 #include "platform/posix/Standins.h"
@@ -132,12 +133,38 @@ TEST_F(OptionsPage, NextBuildsTheFinishedPage) {
     EXPECT_EQ(Read("C:\\Start\\Programs\\Merovex\\Merovex.lnk").substr(0, 7), "target=");
 }
 
-TEST_F(OptionsPage, AFileNamedLikeTheMenuFolderStopsLinksAndScheme) {
-    Write("C:\\Start\\Programs\\Merovex", "a file");
-    Click(*form->RxSpeedButton8);
-    EXPECT_EQ(Journal(), std::vector<std::string>{"message box Merovex Setup: I/O error 183."});
-    EXPECT_EQ(form->WizardStage, 1000) << "the finished page shows all the same";
-    EXPECT_TRUE(form->RxLabel3->Showing());
+// The Start menu folder cannot be entered or made: the run time's error, no
+// link, no scheme, and nothing made anywhere else instead.
+TEST_F(OptionsPage, AMenuFolderThatCannotBeUsedStopsLinksAndScheme) {
+    const std::string shell = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+    struct Row {
+        const char* what;
+        std::function<void(WizardTest&)> arrange;
+        const char* message;
+    } rows[] = {
+        {"a file named like the menu folder", [](WizardTest& t) { t.Write("C:\\Start\\Programs\\Merovex", "a file"); },
+         "I/O error 183."},
+        {"an empty Programs value",
+         [&](WizardTest&) {
+             platform::posix::SetRegistryValue(RegRoot::CurrentUser, shell, "Programs", platform::RegValueType::String,
+                                               "");
+         },
+         "I/O error 123."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.arrange(*this);
+        Restart();
+        InstallInto("C:\\Program Files\\Merovex");
+        Journal();
+        Click(*form->RxSpeedButton8);
+        EXPECT_EQ(Journal(), std::vector<std::string>{std::string("message box Merovex Setup: ") + row.message});
+        EXPECT_EQ(form->WizardStage, 1000) << "the finished page shows all the same";
+        EXPECT_TRUE(form->RxLabel3->Showing());
+        EXPECT_FALSE(Exists("C:\\Program Files\\Merovex\\Merovex"));
+        EXPECT_FALSE(Exists("C:\\Program Files\\Merovex\\mx.ini"));
+        form.reset();
+    }
 }
 
 TEST_F(OptionsPage, EmptyShellFoldersGetNoLink) {

@@ -363,6 +363,18 @@ check space-scheme-written python3 "$checks" ini "$(unixpath "$merovex")/mx.ini"
 stop_wine
 rm -rf "$work/space/prefix"
 
+# --- c3. no Programs folder in the registry: Next on the options page reports it ---
+new_scenario no-programs
+timeout "$QUERY_LIMIT" "$WINE64" reg add "$shell_folders" /v Programs /d "" /f >/dev/null 2>&1
+drive no-programs no-programs.drive "$(distribution no-programs)"
+check no-programs-value-empty equals "$(regval "$shell_folders" Programs)" ""
+check no-programs-message equals "$(sed -n 's/^box: //p' "$logs/no-programs.log" | head -n 1)" "I/O error 123."
+check no-programs-finished-page log_has no-programs '^exit stage 1000$'
+check no-programs-no-scheme absent "$(unixpath "$merovex")/mx.ini"
+check no-programs-no-stray-folder absent "$(unixpath "$merovex")/Merovex"
+stop_wine
+rm -rf "$work/no-programs/prefix"
+
 # --- d. failures ---
 new_scenario bad-folder
 drive bad-folder bad-folder.drive "$(distribution bad-folder)"
