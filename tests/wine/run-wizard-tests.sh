@@ -346,6 +346,8 @@ if [ -f "$install/mx.exe" ]; then
   check again-dll-not-replaced same "$windows/system32/UNRAR.DLL" "$work/again/saved/UNRAR.DLL"
   unrar_count=$(find "$windows/system32" -maxdepth 1 -iname unrar.dll | wc -l)
   check again-dll-single-file equals "$unrar_count" 1
+  # The kept settings files come last in the archive: the gauge still ends full.
+  check again-gauge-steps python3 "$checks" progress "$logs/again.log"
   stop_wine
 else
   fail again-prepared "the first installation left no mx.exe"
