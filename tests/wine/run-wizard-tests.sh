@@ -263,6 +263,7 @@ for page in welcome readme folder; do keep_shot keys "$page"; done
 check keys-readme-view log_has keys '^  RxSpeedButton7 button parent=Panel4'
 check keys-folder-page log_has keys '^  Edit1 diredit parent=Panel2'
 check keys-closed-on-options log_has keys '^exit stage 3$'
+check keys-drive-question-box log_has keys '^retry box: caption=Merovex Setup icon=error '
 check keys-install-path equals "$(regval "$hkcu_setup" Install_Path)" "$merovex"
 stop_wine
 

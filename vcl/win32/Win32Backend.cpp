@@ -741,7 +741,7 @@ void TWin32Backend::ShowErrorBox(const std::string& title, const std::string& te
 
 bool TWin32Backend::AskRetryCancel(const std::string& title, const std::string& text) {
     return MessageBoxA(reinterpret_cast<HWND>(MainWindowHandle()), text.c_str(), title.c_str(),
-                       MB_RETRYCANCEL | MB_ICONWARNING) == IDRETRY;
+                       MB_RETRYCANCEL | MB_ICONERROR) == IDRETRY;
 }
 
 std::optional<std::string> TWin32Backend::SelectFolder(const std::string& initialFolder) {
