@@ -91,6 +91,7 @@ private:
     // decoding, reported to the owner as it happens.
     EntryOutcome DecodeEntry();
     bool EndStep(bool decoded, std::uint32_t expectedCrc);
+    void SkipRefusedEntry();
     void Tell(EntryOutcome outcome, std::int32_t messageId, std::string name = {});
     std::string CentralName(std::size_t index);
 
@@ -194,6 +195,7 @@ bool ZipRun::ExtractEntry(std::size_t index) {
     if (extract && z.OnBegin) z.OnBegin(&z, z.OutputName, z.RecNum, extract);
     if (!extract) {
         --z.RecNum;
+        SkipRefusedEntry();
         Tell(EntryOutcome::SkippedByOwner, 0);
         return true;
     }
@@ -311,6 +313,18 @@ bool ZipRun::FindPassword(std::uint16_t localFlags, std::uint32_t crc, std::uint
         z.ReportError(z.OutputName, "", "0", msgInvalidPassword);
     }
     return ok;
+}
+
+// The run's count started from the packed bytes of every selected entry. An
+// entry the owner refused is done with as far as the run goes: without
+// counting it, a run that keeps some existing files (a reinstallation) would
+// never report its end.
+void ZipRun::SkipRefusedEntry() {
+    TUnZIP& z = z_;
+    const bool encrypted = (z.CurrentEntry.Flags & 1) != 0;
+    const std::int32_t packed = WrappingSub(z.CurrentEntry.PackedSize, encrypted ? kEncryptionHeaderSize : 0);
+    z.ArchiveLeft = WrappingSub(z.ArchiveLeft, packed);
+    if (z.ProgressMode == byArchive && z.ArchiveLeft <= 0) io_.CallProgressTarget(100);
 }
 
 bool ZipRun::EndStep(bool decoded, std::uint32_t expectedCrc) {

@@ -8,15 +8,15 @@
 // nothing.
 namespace mx::platform {
 
-// RegistryWrite counts key creations and value writes.
-enum class FaultOp { Create, Read, Write, Close, CreateFolder, SetAttributes, RegistryWrite, kCount };
+// RegistryWrite counts key creations and value writes; RegistryOpen the
+// openings of existing keys (the root's included).
+enum class FaultOp { Create, Read, Write, Close, CreateFolder, SetAttributes, RegistryWrite, RegistryOpen, kCount };
 
 #ifndef MX_TEST_SEAMS
 inline int TakeFault(FaultOp) { return 0; }
 inline void CountFileOpened() {}
 inline void CountFileClosed() {}
 #else
-
 // The nth call of op from now on (1 is the next one) fails with errorCode, and
 // so do the times - 1 calls after it.
 void PlanFault(FaultOp op, int nth, int errorCode, int times = 1);

@@ -19,6 +19,7 @@ template <class T> T* Find(vcl::TForm& form, const std::string& name) {
 }
 
 constexpr const char* kShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+constexpr const char* kApplicationTitle = "Merovex Setup";
 
 } // namespace
 
@@ -42,6 +43,7 @@ TFormInstall::TFormInstall() : vcl::TForm("FormInstall") {
         auto select = [this, k](TObject*, TMouseButton, TShiftState, int, int) { SelectScheme(k); };
         handlers.mouse["Cap" + std::to_string(k) + "MouseDown"] = select;
         handlers.mouse["Check" + std::to_string(k) + "MouseDown"] = select;
+        handlers.notify["Check" + std::to_string(k) + "Click"] = [this, k](TObject*) { SelectScheme(k); };
     }
     for (int k = 1; k <= 4; ++k)
         handlers.mouse["Cp" + std::to_string(k) + "MouseDown"] =
@@ -52,6 +54,10 @@ TFormInstall::TFormInstall() : vcl::TForm("FormInstall") {
     OnDestroy = [this](TObject* sender) { FormDestroy(sender); };
     OnKeyDown = [this](TObject* sender, std::uint16_t& key, TShiftState shift) { FormKeyDown(sender, key, shift); };
 
+    // The title is the application's from its start: the drive question that
+    // the component's stored settings can raise while the window is made
+    // carries it, long before FormCreate sets it again.
+    vcl::Application().Title = kApplicationTitle;
     // The component comes with the window, before FormCreate runs.
     SetUpComponent();
     vcl::LoadForm(*this, resources::FormInstallDescription(), handlers);
@@ -143,7 +149,7 @@ void TFormInstall::FormCreate(TObject*) {
 
     WizardStage = 1;
     IniWriter = std::make_unique<vcl::TIniFile>("mx.ini");
-    vcl::Application().Title = "Merovex Setup";
+    vcl::Application().Title = kApplicationTitle;
     Panel4->SetBounds(0, 0, 355, Panel4->Height());
 
     SourceFolder = platform::CurrentFolder();

@@ -74,7 +74,9 @@ public:
     bool Installing() const { return installing_; }
 
     // --- options and finished pages ---
-    // Scheme k (1-5) becomes the one checked.
+    // Scheme k (1-5) becomes the one checked. Every change the user makes to a
+    // scheme box or its caption (a press, a release, a click of the box by the
+    // mouse or the space bar) comes here, so exactly one stays checked.
     void SelectScheme(int k);
     void RxSpeedButton8Click(TObject* Sender);
     void CreateShortcut(const std::string& target, const std::string& arguments, const std::string& workingFolder,

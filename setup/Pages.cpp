@@ -1,4 +1,5 @@
 #include "setup/Inst.h"
+#include "vcl/Exceptions.h"
 #include "vcl/FileUtil.h"
 
 namespace mx::setup {
@@ -85,12 +86,16 @@ void TFormInstall::Button5Click(TObject*) {
     Edit1->SetEnabled(false);
     RxSpeedButton4->SetEnabled(false);
     {
+        // A key that cannot be opened leaves the registry object where it was,
+        // on the root: the key and the value would land in HKEY_CURRENT_USER
+        // itself and the next run would not find the folder. Stop instead.
         vcl::TRegistry registry(platform::RegRoot::CurrentUser);
         registry.OpenKey("\\", false);
-        registry.OpenKey("Software", false);
+        if (!registry.OpenKey("Software", false)) throw vcl::ERegistryException("Failed to create key Merovex");
         registry.CreateKey("Merovex");
         registry.OpenKey("\\", false);
-        registry.OpenKey("Software\\Merovex", false);
+        if (!registry.OpenKey("Software\\Merovex", false))
+            throw vcl::ERegistryException("Failed to set data for 'Install_Path'");
         registry.WriteString("Install_Path", Edit1->Text());
     }
     G->SetParent(Panel2);

@@ -37,7 +37,7 @@ public:
     virtual void Terminated() = 0;
     // A modal message box with an error icon and an OK button.
     virtual void ShowErrorBox(const std::string& title, const std::string& text) = 0;
-    // A modal question with Retry and Cancel buttons and a warning icon; true
+    // A modal question with Retry and Cancel buttons and an error icon; true
     // for Retry.
     virtual bool AskRetryCancel(const std::string& title, const std::string& text) {
         (void)title;

@@ -22,6 +22,8 @@ public:
     void ProcessMessages() override;
     void Terminated() override {}
     void ShowErrorBox(const std::string& title, const std::string& text) override;
+    // Journalled and answered with retryAnswers in turn, then Cancel.
+    bool AskRetryCancel(const std::string& title, const std::string& text) override;
     std::optional<std::string> SelectFolder(const std::string& initialFolder) override;
     std::intptr_t MainWindowHandle() override { return 0; }
 
@@ -33,6 +35,7 @@ public:
     std::optional<std::string> folderAnswer;
     std::vector<std::string> dialogStarts;
     std::vector<std::string> errorBoxes;
+    std::vector<bool> retryAnswers;
 };
 
 } // namespace mx::vcl

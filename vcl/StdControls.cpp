@@ -20,11 +20,14 @@ void TImage::SetAlign(TAlign align) {
 void TCheckBox::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
     if (!Enabled()) return;
     const bool inside = x >= 0 && y >= 0 && x < Width() && y < Height();
-    if (button == TMouseButton::mbLeft && inside) {
-        SetChecked(!Checked());
-        Click();
-    }
+    if (button == TMouseButton::mbLeft && inside) Toggle();
     TControl::MouseUp(button, shift, x, y);
+}
+
+void TCheckBox::Toggle() {
+    if (!Enabled()) return;
+    SetChecked(!Checked());
+    Click();
 }
 
 void TGauge::SetProgress(int progress) {

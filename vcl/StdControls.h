@@ -95,6 +95,10 @@ public:
         Changed(TChange::State);
     }
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+    // What the user's toggle does, by the mouse or the space bar: the state
+    // flips, then OnClick runs, so an owner that keeps a rule among its boxes
+    // (one of a group checked) sees every change the user makes.
+    void Toggle();
 
 private:
     bool checked_ = false;

@@ -106,6 +106,7 @@ std::string FullPathName(const std::string& path) { return posix::AbsoluteWindow
 
 int SetCurrentFolder(const std::string& path) {
     std::string absolute = posix::AbsoluteWindowsPath(path);
+    if (absolute.empty()) return kErrorInvalidName;
     std::string host = ToHostPath(absolute);
     if (host.empty()) return kErrorPathNotFound;
     if (chdir(host.c_str()) != 0) return Fail(host);

@@ -71,20 +71,29 @@ void MapDrive(char letter, const std::string& hostFolder) {
 namespace posix {
 
 namespace {
-// "X:\a\b" with nothing to resolve: no "/", no empty, "." or ".." component.
-// Nearly every path the component builds is like this, and it is its own answer.
+// "X:\a\b" with nothing to resolve: no "/", no empty component, none that ends
+// in a dot or a space ("." and ".." among them). Nearly every path the component
+// builds is like this, and it is its own answer.
 bool AlreadyAbsolute(const std::string& path) {
     if (path.size() < 3 || path[1] != ':' || path[2] != '\\' || !std::isalpha(static_cast<unsigned char>(path[0])))
         return false;
     if (path.size() == 3) return true;
     if (path.back() == '\\' || path.find('/') != std::string::npos || path.find("\\\\") != std::string::npos)
         return false;
-    for (std::size_t at = path.find("\\."); at != std::string::npos; at = path.find("\\.", at + 1)) {
-        std::size_t end = path.find('\\', at + 1);
-        std::string_view component(path.data() + at + 1, (end == std::string::npos ? path.size() : end) - at - 1);
-        if (component == "." || component == "..") return false;
+    for (std::size_t end = path.find('\\', 3);; end = path.find('\\', end + 1)) {
+        const char last = end == std::string::npos ? path.back() : path[end - 1];
+        if (last == '.' || last == ' ') return false;
+        if (end == std::string::npos) return true;
     }
-    return true;
+}
+
+// Windows drops the dots and spaces that end a path's last name ("readme.txt. "
+// is "readme.txt", "..." the folder itself) and one dot that ends a folder's
+// name on the way ("sub.\x" is "sub\x", while "sub \x" keeps its space).
+std::string TrimmedName(const std::string& name, bool last) {
+    if (last) return name.substr(0, name.find_last_not_of(". ") + 1);
+    if (name.back() == '.') return name.substr(0, name.size() - 1);
+    return name;
 }
 } // namespace
 
@@ -94,6 +103,9 @@ std::string AbsoluteWindowsPath(const std::string& path) {
         result[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(result[0])));
         return result;
     }
+    // Windows refuses an empty name, and one of spaces only, rather than take it
+    // for the current folder.
+    if (path.find_first_not_of(' ') == std::string::npos) return {};
     std::string current = CurrentWindowsFolder();
     char drive = current.empty() ? 'Z' : current[0];
     std::string rest = path;
@@ -113,13 +125,16 @@ std::string AbsoluteWindowsPath(const std::string& path) {
     if (!base.empty())
         for (auto& p : SplitComponents(base.substr(2)))
             parts.push_back(p);
-    for (auto& p : SplitComponents(rest)) {
+    const std::vector<std::string> given = SplitComponents(rest);
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        const std::string& p = given[i];
         if (p == ".") continue;
         if (p == "..") {
             if (!parts.empty()) parts.pop_back();
             continue;
         }
-        parts.push_back(p);
+        std::string name = TrimmedName(p, i + 1 == given.size());
+        if (!name.empty()) parts.push_back(std::move(name));
     }
     std::string result{drive, ':'};
     if (parts.empty()) return result + "\\";
@@ -135,6 +150,7 @@ namespace posix {
 HostEntry ResolveHostEntry(const std::string& windowsPath) {
     HostEntry entry;
     std::string absolute = AbsoluteWindowsPath(windowsPath);
+    if (absolute.empty()) return entry;
     auto it = Drives().find(absolute[0]);
     if (it == Drives().end()) return entry;
     auto settle = [&entry](std::string path) {

@@ -8,7 +8,8 @@ namespace mx::platform::posix {
 std::string CurrentWindowsFolder();
 void SetCurrentWindowsFolder(const std::string& folder);
 // Resolves a Windows path against the current folder into "X:\a\b" form, with
-// "." and ".." applied as Windows applies them.
+// "." and "..", and the dots and spaces that end names, applied as Windows
+// applies them; "" for a name Windows refuses (empty, or spaces only).
 std::string AbsoluteWindowsPath(const std::string& path);
 
 // A Windows path found on the host: where it is, and whether it exists (with

@@ -44,6 +44,7 @@ std::string KeyName(RegRoot root, const std::string& path) {
 
 int RegKey::Open(RegRoot root, const std::string& path) {
     Close();
+    if (int fault = TakeFault(FaultOp::RegistryOpen)) return fault;
     if (!posix::FindRegistryKey(root, path)) return kErrorFileNotFound;
     handle_ = AddHandle(root, path);
     return 0;

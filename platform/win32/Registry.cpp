@@ -31,6 +31,7 @@ RegValueType TypeOf(DWORD type) {
 // root key is closed like any other.
 int RegKey::Open(RegRoot root, const std::string& path) {
     Close();
+    if (int fault = TakeFault(FaultOp::RegistryOpen)) return fault;
     HKEY key = nullptr;
     LONG error = RegOpenKeyExA(RootKey(root), path.c_str(), 0, KEY_ALL_ACCESS, &key);
     if (error != ERROR_SUCCESS) return static_cast<int>(error);

@@ -72,17 +72,22 @@ TControlDescription Box(const char* name, const char* parent, int l, int t, bool
 }
 
 // A check box with its caption beside it, both pressed and released bound to
-// the same handler for the schemes.
+// the same handler for the schemes. The box's click (its own toggle, by the
+// mouse or the space bar) selects too, so no toggle can leave the schemes
+// with none or two checked.
 void SchemeRow(TControlDescription* out, int k, const char* caption, int top, bool checked) {
     static const char* const boxes[] = {"Check1", "Check2", "Check3", "Check4", "Check5"};
     static const char* const caps[] = {"Cap1", "Cap2", "Cap3", "Cap4", "Cap5"};
     static const char* const handlers[] = {"Check1MouseDown", "Check2MouseDown", "Check3MouseDown", "Check4MouseDown",
                                            "Check5MouseDown"};
+    static const char* const clickHandlers[] = {"Check1Click", "Check2Click", "Check3Click", "Check4Click",
+                                                "Check5Click"};
     static const char* const capHandlers[] = {"Cap1MouseDown", "Cap2MouseDown", "Cap3MouseDown", "Cap4MouseDown",
                                               "Cap5MouseDown"};
     out[0] = Box(boxes[k], "Panel1", 8, top, checked);
     out[0].onMouseDown = handlers[k];
     out[0].onMouseUp = handlers[k];
+    out[0].onClick = clickHandlers[k];
     out[1] = Text(K::Label, caps[k], "Panel1", 27, top, 130, 13, caption, kNavy);
     out[1].onMouseDown = capHandlers[k];
 }

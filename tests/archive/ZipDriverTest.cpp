@@ -301,6 +301,7 @@ TEST(ZipDriver, ProgressOfStoredEntries) {
         TProgressMode mode;
         std::vector<std::string> sizes;
         Journal progress;
+        std::string refused = ""; // an entry the owner does not extract
     };
     const Case cases[] = {
         // Chunks of 32768 bytes, one report each, and the final 100 of the entry.
@@ -309,8 +310,13 @@ TEST(ZipDriver, ProgressOfStoredEntries) {
          {std::string(300, 'a'), std::string(100, 'b')},
          {"progress 75", "progress 100", "progress 100"}}, // the first entry ends short of the whole
         {byFile, {std::string(8, 'e')}, {"progress 100", "progress 100"}},
+        // A refused entry counts as done for the run, first or last.
+        {byArchive, {std::string(300, 'a'), std::string(100, 'b')}, {"progress 75", "progress 100"}, "f1"},
+        {byArchive, {std::string(300, 'a'), std::string(100, 'b')}, {"progress 100", "progress 100"}, "f0"},
+        {byFile, {std::string(300, 'a'), std::string(100, 'b')}, {"progress 100", "progress 100"}, "f1"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
         ZipRunFixture r;
         std::vector<ZipEntrySpec> entries;
         for (std::size_t i = 0; i < c.sizes.size(); ++i)
@@ -318,6 +324,7 @@ TEST(ZipDriver, ProgressOfStoredEntries) {
         r.Prepare(BuildZip(entries).bytes);
         r.z.ProgressMode = c.mode;
         r.owner.recordProgress = true;
+        r.owner.beginEntry = [&c](const std::string& fn) { return fn != c.refused; };
         Journal progress;
         for (const auto& line : r.Extract())
             if (line.rfind("progress", 0) == 0) progress.push_back(line);

@@ -128,6 +128,59 @@ TEST(PlatformFileSystem, CurrentFolderFollowsChangesAndRelativePaths) {
     ASSERT_EQ(SetCurrentFolder(before), 0);
 }
 
+// Names as the system takes them, measured on Wine: an empty name or one of
+// spaces is refused, not taken for the current folder; dots and spaces that end
+// the last name are dropped, and one dot that ends a folder's name on the way.
+TEST(PlatformFileSystem, NamesAreTakenAsWindowsTakesThem) {
+    TempFolder dir;
+    const std::string before = CurrentFolder();
+    ASSERT_EQ(CreateFolder(dir / "sub"), 0);
+    ASSERT_EQ(CreateFolder(dir / "sub\\inner"), 0);
+    ASSERT_EQ(SetCurrentFolder(dir.Path()), 0);
+    const std::string home = CurrentFolder();
+    std::uint32_t attrs = 0;
+    struct Row {
+        const char* name;
+        int setCurrent;      // what entering it gives
+        const char* landsIn; // the folder it enters, relative to the scratch folder
+    } rows[] = {
+        {"", kErrorInvalidName, ""},
+        {" ", kErrorInvalidName, ""},
+        {"sub", 0, "sub"},
+        {"sub.", 0, "sub"},
+        {"sub  ", 0, "sub"},
+        {"sub. .", 0, "sub"},
+        {"sub.\\inner", 0, "sub\\inner"},
+        {"sub \\inner", kErrorPathNotFound, ""},
+        {"...", 0, ""},
+        {"sub\\ ", 0, "sub"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string("\"") + row.name + "\"");
+        EXPECT_EQ(SetCurrentFolder(row.name), row.setCurrent);
+        std::string expected = home;
+        if (row.setCurrent == 0 && *row.landsIn)
+            expected += (expected.back() == '\\' ? "" : "\\") + std::string(row.landsIn);
+        EXPECT_EQ(CurrentFolder(), row.setCurrent == 0 ? expected : home);
+        ASSERT_EQ(SetCurrentFolder(home), 0);
+    }
+    for (const char* empty : {"", " "}) {
+        SCOPED_TRACE(std::string("\"") + empty + "\"");
+        EXPECT_EQ(CreateFolder(empty), kErrorPathNotFound);
+        EXPECT_EQ(GetAttributes(empty, attrs), kErrorPathNotFound);
+        EXPECT_FALSE(FindFirstExists(empty));
+        EXPECT_FALSE(FolderExists(empty));
+    }
+    EXPECT_EQ(CreateFolder("made. "), 0);
+    EXPECT_TRUE(FolderExists(dir / "made"));
+    EXPECT_EQ(CreateFolder("..."), kErrorAlreadyExists) << "the current folder itself";
+    dir.WriteFile("file.txt", "x");
+    EXPECT_TRUE(FindFirstExists("file.txt. "));
+    ASSERT_EQ(GetAttributes("sub.", attrs), 0);
+    EXPECT_NE(attrs & kAttrDirectory, 0u);
+    ASSERT_EQ(SetCurrentFolder(before), 0);
+}
+
 TEST(PlatformSystemInfo, ConvertsOemTextToAnsi) {
     // CP437 to CP1252: accented letters keep their meaning, box drawing degrades.
     const std::string oem{'\x81', '\x9A', '\xE1', '\x84', 'A', '\xC4', '\xB3', '\xDA'};

@@ -62,7 +62,8 @@ TEST_F(InstallationFaults, NoFailureIsReportedAsSuccessAndTheSettingsSurvive) {
                       {FaultOp::Close, "close"},
                       {FaultOp::CreateFolder, "folder creation"},
                       {FaultOp::SetAttributes, "attribute change"},
-                      {FaultOp::RegistryWrite, "registry write"}};
+                      {FaultOp::RegistryWrite, "registry write"},
+                      {FaultOp::RegistryOpen, "registry open"}};
     int reported = 0;
     for (const Op& op : ops) {
         for (int nth = 1;; ++nth) {

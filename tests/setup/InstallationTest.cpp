@@ -137,6 +137,7 @@ TEST_F(WizardTest, ReinstallingKeepsTheUsersSettings) {
     Start();
     InstallInto("C:\\Program Files\\Merovex");
     ASSERT_EQ(form->WizardStage, 3);
+    EXPECT_EQ(form->G->Progress(), 100) << "the kept files count as done";
     for (const auto& [name, kept] : files) {
         const std::string content = Read("C:\\Program Files\\Merovex\\" + name);
         EXPECT_EQ(content == "users own " + name, kept) << name;

@@ -1,5 +1,6 @@
 // The options page: schemes, shortcuts, and what Next on it writes.
 #include <fstream>
+#include <functional>
 
 #include "platform/HostPaths.h"
 #include "platform/posix/Standins.h"
@@ -30,25 +31,35 @@ protected:
     }
 };
 
-TEST_F(OptionsPage, ExactlyOneSchemeIsCheckedWhateverIsClicked) {
+TEST_F(OptionsPage, ExactlyOneSchemeIsCheckedWhateverTheUserDoes) {
     EXPECT_EQ(CheckedScheme(), 5);
+    // Space is the box's own toggle, as the space bar gives it to a focused box.
+    enum Way { Box, Caption, Space };
+    const char* const wayNames[] = {"box ", "caption ", "space on box "};
     struct Row {
-        bool onBox;
+        Way way;
         int k;
         vcl::TMouseButton button;
     } rows[] = {
-        {true, 5, vcl::TMouseButton::mbLeft},  // the selected one's box
-        {false, 5, vcl::TMouseButton::mbLeft}, // the selected one's caption
-        {true, 2, vcl::TMouseButton::mbLeft},  {false, 3, vcl::TMouseButton::mbRight},
-        {true, 3, vcl::TMouseButton::mbRight}, {true, 1, vcl::TMouseButton::mbMiddle},
-        {false, 4, vcl::TMouseButton::mbLeft}, {true, 4, vcl::TMouseButton::mbLeft},
+        {Box, 5, vcl::TMouseButton::mbLeft},     // the selected one's box
+        {Caption, 5, vcl::TMouseButton::mbLeft}, // the selected one's caption
+        {Space, 5, vcl::TMouseButton::mbLeft},   // the selected one toggled off
+        {Box, 2, vcl::TMouseButton::mbLeft},      {Space, 2, vcl::TMouseButton::mbLeft},
+        {Caption, 3, vcl::TMouseButton::mbRight}, {Space, 4, vcl::TMouseButton::mbLeft}, // an unselected one on
+        {Box, 3, vcl::TMouseButton::mbRight},     {Box, 1, vcl::TMouseButton::mbMiddle},
+        {Caption, 4, vcl::TMouseButton::mbLeft},  {Box, 4, vcl::TMouseButton::mbLeft},
     };
     for (const auto& row : rows) {
-        Click(row.onBox ? static_cast<vcl::TControl&>(*form->Check[row.k - 1])
-                        : static_cast<vcl::TControl&>(*form->Cap[row.k - 1]),
-              row.button);
-        EXPECT_EQ(CheckedScheme(), row.k) << (row.onBox ? "box " : "caption ") << row.k;
+        vcl::TCheckBox& box = *form->Check[row.k - 1];
+        if (row.way == Space)
+            vcl::Application().Guard([&] { box.Toggle(); });
+        else
+            Click(row.way == Box ? static_cast<vcl::TControl&>(box) : *form->Cap[row.k - 1], row.button);
+        EXPECT_EQ(CheckedScheme(), row.k) << wayNames[row.way] << row.k;
     }
+    form->Check[3]->Toggle();
+    Click(*form->RxSpeedButton8);
+    EXPECT_EQ(Journal().back(), "ini C:\\Program Files\\Merovex\\mx.ini [Global] Init_scheme=4");
 }
 
 TEST_F(OptionsPage, ShortcutCaptionsFlipTheirBoxes) {
@@ -122,12 +133,38 @@ TEST_F(OptionsPage, NextBuildsTheFinishedPage) {
     EXPECT_EQ(Read("C:\\Start\\Programs\\Merovex\\Merovex.lnk").substr(0, 7), "target=");
 }
 
-TEST_F(OptionsPage, AFileNamedLikeTheMenuFolderStopsLinksAndScheme) {
-    Write("C:\\Start\\Programs\\Merovex", "a file");
-    Click(*form->RxSpeedButton8);
-    EXPECT_EQ(Journal(), std::vector<std::string>{"message box Merovex Setup: I/O error 183."});
-    EXPECT_EQ(form->WizardStage, 1000) << "the finished page shows all the same";
-    EXPECT_TRUE(form->RxLabel3->Showing());
+// The Start menu folder cannot be entered or made: the run time's error, no
+// link, no scheme, and nothing made anywhere else instead.
+TEST_F(OptionsPage, AMenuFolderThatCannotBeUsedStopsLinksAndScheme) {
+    const std::string shell = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+    struct Row {
+        const char* what;
+        std::function<void(WizardTest&)> arrange;
+        const char* message;
+    } rows[] = {
+        {"a file named like the menu folder", [](WizardTest& t) { t.Write("C:\\Start\\Programs\\Merovex", "a file"); },
+         "I/O error 183."},
+        {"an empty Programs value",
+         [&](WizardTest&) {
+             platform::posix::SetRegistryValue(RegRoot::CurrentUser, shell, "Programs", platform::RegValueType::String,
+                                               "");
+         },
+         "I/O error 123."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.arrange(*this);
+        Restart();
+        InstallInto("C:\\Program Files\\Merovex");
+        Journal();
+        Click(*form->RxSpeedButton8);
+        EXPECT_EQ(Journal(), std::vector<std::string>{std::string("message box Merovex Setup: ") + row.message});
+        EXPECT_EQ(form->WizardStage, 1000) << "the finished page shows all the same";
+        EXPECT_TRUE(form->RxLabel3->Showing());
+        EXPECT_FALSE(Exists("C:\\Program Files\\Merovex\\Merovex"));
+        EXPECT_FALSE(Exists("C:\\Program Files\\Merovex\\mx.ini"));
+        form.reset();
+    }
 }
 
 TEST_F(OptionsPage, EmptyShellFoldersGetNoLink) {

@@ -1,5 +1,7 @@
 // Welcome, read-me, folder and finished page buttons.
+#include "platform/Faults.h"
 #include "platform/FileSystem.h"
+#include "platform/SystemErrors.h"
 #include "platform/posix/Standins.h"
 #include "setup/WizardFixture.h"
 
@@ -108,6 +110,32 @@ TEST_F(WizardTest, InstallReportsARegistryThatRefusesTheKey) {
     EXPECT_EQ(Journal(), std::vector<std::string>{"message box Merovex Setup: Failed to create key Merovex."});
     EXPECT_FALSE(form->G->Visible()) << "the later steps do not run";
     EXPECT_EQ(form->WizardStage, 2);
+}
+
+// Install opens the root, "Software", creates "Merovex", then opens the root
+// and "Software\Merovex": a key that will not open must not move the folder's
+// record into the root of HKEY_CURRENT_USER.
+TEST_F(WizardTest, InstallPathIsRecordedInItsOwnKeyOrNowhere) {
+    struct Row {
+        int failingOpen; // counted from Install's first opening
+        const char* message;
+    } rows[] = {{2, "Failed to create key Merovex."}, {4, "Failed to set data for 'Install_Path'"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.message);
+        Restart();
+        Click(*form->RxSpeedButton1);
+        Journal();
+        platform::PlanFault(platform::FaultOp::RegistryOpen, row.failingOpen, platform::kErrorAccessDenied);
+        Click(*form->VB1);
+        platform::ClearFaults();
+        auto journal = Journal();
+        ASSERT_FALSE(journal.empty());
+        EXPECT_EQ(journal.back(), std::string("message box Merovex Setup: ") + row.message);
+        EXPECT_EQ(RegistryText(RegRoot::CurrentUser, "", "Install_Path"), "<missing>");
+        EXPECT_FALSE(platform::posix::RegistryKeyExists(RegRoot::CurrentUser, "Merovex"));
+        EXPECT_EQ(form->WizardStage, 2);
+        EXPECT_FALSE(form->G->Visible()) << "no installation runs";
+    }
 }
 
 TEST_F(WizardTest, BrowseStartsInAFolderThatExists) {

@@ -1,5 +1,6 @@
 // The window as it opens, and the keys that act on every page.
 #include "platform/FileSystem.h"
+#include "platform/HostPaths.h"
 #include "platform/posix/Standins.h"
 #include "setup/WizardFixture.h"
 #include "vcl/Application.h"
@@ -109,6 +110,23 @@ TEST_F(WizardTest, ProgramsFolderIsEmptyWhenTheShellDoesNotSayIt) {
     platform::SetCurrentFolder("C:\\dist");
     Start();
     EXPECT_EQ(form->ProgramsFolder, "");
+}
+
+// The component's stored archive name lies on drive C: when C: does not answer
+// while the window is made, the question already carries the application's
+// title; Cancel lets the window open all the same.
+TEST_F(WizardTest, TheDriveQuestionAtStartCarriesTheTitle) {
+    platform::MapDrive('C', "");
+    Start(true);
+    platform::MapDrive('C', driveC);
+    int asked = 0;
+    for (const auto& line : Journal()) {
+        if (line.rfind("retry box", 0) != 0) continue;
+        ++asked;
+        EXPECT_EQ(line.rfind("retry box Merovex Setup: C:\\ is not accessible.\r\n\r\n", 0), 0u) << line;
+    }
+    EXPECT_GE(asked, 1);
+    EXPECT_EQ(form->WizardStage, 1);
 }
 
 TEST_F(WizardTest, WindowsFamilyNamesTheSystemType) {

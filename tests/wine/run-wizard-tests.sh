@@ -263,6 +263,7 @@ for page in welcome readme folder; do keep_shot keys "$page"; done
 check keys-readme-view log_has keys '^  RxSpeedButton7 button parent=Panel4'
 check keys-folder-page log_has keys '^  Edit1 diredit parent=Panel2'
 check keys-closed-on-options log_has keys '^exit stage 3$'
+check keys-drive-question-box log_has keys '^retry box: caption=Merovex Setup icon=error '
 check keys-install-path equals "$(regval "$hkcu_setup" Install_Path)" "$merovex"
 stop_wine
 
@@ -346,11 +347,36 @@ if [ -f "$install/mx.exe" ]; then
   check again-dll-not-replaced same "$windows/system32/UNRAR.DLL" "$work/again/saved/UNRAR.DLL"
   unrar_count=$(find "$windows/system32" -maxdepth 1 -iname unrar.dll | wc -l)
   check again-dll-single-file equals "$unrar_count" 1
+  # The kept settings files come last in the archive: the gauge still ends full.
+  check again-gauge-steps python3 "$checks" progress "$logs/again.log"
   stop_wine
 else
   fail again-prepared "the first installation left no mx.exe"
 fi
 rm -rf "$work/full/prefix" "$work/keys/prefix"
+
+# --- c2. the scheme boxes by the space bar, real key presses ---
+new_scenario space
+drive space space.drive "$(distribution space)"
+check space-on-selected-keeps-it python3 "$checks" scheme "$logs/space.log" space-on-selected 2
+check space-on-unselected-selects-it python3 "$checks" scheme "$logs/space.log" space-on-unselected 2
+check space-twice-keeps-one python3 "$checks" scheme "$logs/space.log" space-twice 3
+check space-reached-finished-page log_has space '^exit stage 1000$'
+check space-scheme-written python3 "$checks" ini "$(unixpath "$merovex")/mx.ini" Global Init_scheme 3
+stop_wine
+rm -rf "$work/space/prefix"
+
+# --- c3. no Programs folder in the registry: Next on the options page reports it ---
+new_scenario no-programs
+timeout "$QUERY_LIMIT" "$WINE64" reg add "$shell_folders" /v Programs /d "" /f >/dev/null 2>&1
+drive no-programs no-programs.drive "$(distribution no-programs)"
+check no-programs-value-empty equals "$(regval "$shell_folders" Programs)" ""
+check no-programs-message equals "$(sed -n 's/^box: //p' "$logs/no-programs.log" | head -n 1)" "I/O error 123."
+check no-programs-finished-page log_has no-programs '^exit stage 1000$'
+check no-programs-no-scheme absent "$(unixpath "$merovex")/mx.ini"
+check no-programs-no-stray-folder absent "$(unixpath "$merovex")/Merovex"
+stop_wine
+rm -rf "$work/no-programs/prefix"
 
 # --- d. failures ---
 new_scenario bad-folder

@@ -15,11 +15,14 @@ prints why on one line and exits 1.
   progress LOG                               gauge values: multiples of 5,
                                              never falling, ending at 100
   ini FILE SECTION KEY VALUE                 FILE has KEY=VALUE in [SECTION]
+  scheme LOG LABEL K                         in the state logged as LABEL,
+                                             scheme box K is the one checked
   screenshot BMP WIDTH HEIGHT                a 24-bit picture of that size
                                              that is not blank
 """
 import calendar
 import os
+import re
 import struct
 import sys
 import zipfile
@@ -107,6 +110,24 @@ def progress(log):
     return None
 
 
+def scheme(log, label, k):
+    boxes = {}
+    inside = False
+    with open(log, encoding="latin-1") as f:
+        for line in f:
+            if line.startswith("state "):
+                inside = line.split()[1] == label
+            elif inside and re.match(r"  Check[1-5] ", line) and " checked=" in line:
+                name = line.split()[0]
+                boxes[name] = line.split(" checked=")[1].split()[0] == "1"
+    if len(boxes) != 5:
+        return f"no five scheme boxes in state {label}"
+    checked = sorted(name for name, on in boxes.items() if on)
+    if checked != [f"Check{k}"]:
+        return f"checked in state {label}: {' '.join(checked) or 'none'}, expected Check{k}"
+    return None
+
+
 def ini(path, section, key, value):
     if not os.path.isfile(path):
         return f"{path} missing"
@@ -143,7 +164,14 @@ def screenshot(path, width, height):
 
 
 def main(argv):
-    commands = {"cut": cut, "unpacked": unpacked, "progress": progress, "ini": ini, "screenshot": screenshot}
+    commands = {
+        "cut": cut,
+        "unpacked": unpacked,
+        "progress": progress,
+        "ini": ini,
+        "scheme": scheme,
+        "screenshot": screenshot,
+    }
     if len(argv) < 2 or argv[1] not in commands:
         print(__doc__)
         return 2

@@ -605,12 +605,9 @@ bool TWin32Backend::HandleCheckBoxInput(TNative& native, UINT message, WPARAM wP
         if (wParam == VK_SPACE && native.spaceDown) {
             native.spaceDown = false;
             setPushed(false);
-            // The space bar does what the system's check box does: toggle and click.
-            Application().Guard([&] {
-                if (!box.Enabled()) return;
-                box.SetChecked(!box.Checked());
-                box.Click();
-            });
+            // The space bar toggles as a click does, through the box's own
+            // toggle, so the owner's rule for the box is kept.
+            Application().Guard([&] { box.Toggle(); });
             return true;
         }
         return false;
@@ -744,7 +741,7 @@ void TWin32Backend::ShowErrorBox(const std::string& title, const std::string& te
 
 bool TWin32Backend::AskRetryCancel(const std::string& title, const std::string& text) {
     return MessageBoxA(reinterpret_cast<HWND>(MainWindowHandle()), text.c_str(), title.c_str(),
-                       MB_RETRYCANCEL | MB_ICONWARNING) == IDRETRY;
+                       MB_RETRYCANCEL | MB_ICONERROR) == IDRETRY;
 }
 
 std::optional<std::string> TWin32Backend::SelectFolder(const std::string& initialFolder) {

@@ -93,6 +93,40 @@ std::string BoxText(HWND box) {
     return OneLine(text);
 }
 
+BOOL CALLBACK FindIconControl(HWND child, LPARAM data) {
+    if (ClassOf(child) != "Static" || (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) return TRUE;
+    *reinterpret_cast<HWND*>(data) = child;
+    return FALSE;
+}
+
+// Which of the system's box icons a message box shows.
+std::string IconOf(HWND box) {
+    HWND control = nullptr;
+    EnumChildWindows(box, FindIconControl, reinterpret_cast<LPARAM>(&control));
+    if (!control) return "none";
+    const auto shown = reinterpret_cast<HICON>(SendMessageA(control, STM_GETICON, 0, 0));
+    const struct {
+        LPCSTR id;
+        const char* name;
+    } icons[] = {
+        {IDI_ERROR, "error"}, {IDI_WARNING, "warning"}, {IDI_INFORMATION, "information"}, {IDI_QUESTION, "question"}};
+    for (const auto& icon : icons)
+        if (shown == LoadIconA(nullptr, icon.id)) return icon.name;
+    return "other";
+}
+
+BOOL CALLBACK MatchAnyBox(HWND window, LPARAM data) {
+    if (IsWindowVisible(window) && ClassOf(window) == "#32770") {
+        *reinterpret_cast<HWND*>(data) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// While the drive question is up: logs its caption and icon, then cancels it.
+// It has a timer of its own because the driver's step is waiting in the box.
+void CALLBACK AnswerRetryBox(HWND, UINT, UINT_PTR timer, DWORD);
+
 void SendKey(WORD key, bool alt) {
     std::vector<INPUT> inputs;
     auto add = [&](WORD vk, bool up) {
@@ -184,6 +218,16 @@ private:
 std::unique_ptr<TDriver> gDriver;
 UINT_PTR gTimer = 0;
 
+void CALLBACK AnswerRetryBox(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND box = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), MatchAnyBox, reinterpret_cast<LPARAM>(&box));
+    if (!box) return;
+    KillTimer(nullptr, timer);
+    if (gDriver)
+        gDriver->Log("retry box: caption=" + WindowText(box) + " icon=" + IconOf(box) + " text=" + BoxText(box));
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+
 void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD) {
     if (gDriver) gDriver->Tick();
 }
@@ -261,6 +305,15 @@ TOutcome TDriver::Run(const TStep& step) {
     if (verb == "key" || verb == "alt") return Key(step.rest, verb == "alt");
     if (verb == "type") return Type(step.rest);
     if (verb == "lock-key") return LockKey(step.rest);
+    if (verb == "ask-drive") {
+        // The question the component asks when a drive does not answer, through
+        // the window's own hook, so it comes with the caption the window gives it.
+        const UINT_PTR watch = SetTimer(nullptr, 0, kTickMs, AnswerRetryBox);
+        const bool retry = form_.UZip.AskRetry && form_.UZip.AskRetry(step.rest);
+        KillTimer(nullptr, watch);
+        Log(std::string("retry box answered ") + (retry ? "retry" : "cancel"));
+        return TOutcome::Done;
+    }
     if (verb == "shot") {
         const std::string path = shotDir_.empty() ? step.rest : shotDir_ + "\\" + step.rest;
         if (!backend_.SaveScreenshot(path)) return Fail("screenshot " + path + " not saved");

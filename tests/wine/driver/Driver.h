@@ -9,7 +9,8 @@
 //
 // Steps: wait MS | click NAME | rclick NAME | key RETURN|ESCAPE|TAB|SPACE|LETTER |
 // alt LETTER | type TEXT | shot FILE.bmp | log [LABEL] | until-stage N TIMEOUT_MS |
-// answer-box [TIMEOUT_MS] | lock-key PATH (below HKEY_LOCAL_MACHINE) | end
+// answer-box [TIMEOUT_MS] | lock-key PATH (below HKEY_LOCAL_MACHINE) |
+// ask-drive TEXT (the drive question, logged and cancelled) | end
 namespace mx::vcl {
 class TWin32Backend;
 }
