@@ -1,0 +1,47 @@
+// What mxunzip tells and returns when entries fail: each failed entry is
+// counted under its own name with its reason, and the exit status says so.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "mxunzip/UnzipCommand.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/ZipBuilder.h"
+
+using namespace mx::unzip;
+using mx::test::BuildZip;
+using mx::test::ZipEntrySpec;
+
+TEST(MxUnzipCommand, EachFailedEntryIsCountedUnderItsNameWithItsReason) {
+    const ZipEntrySpec good{.name = "good.txt", .data = "fine\n"};
+    struct Case {
+        const char* what;
+        ZipEntrySpec bad;
+        const char* message; // what stderr says of the bad entry
+    } cases[] = {
+        {"local header elsewhere",
+         {.name = "moved.txt", .data = "m", .localSignature = 0x12345678},
+         "moved.txt: Inconsistant local header"},
+        {"unknown method", {.name = "odd.bin", .data = "o", .method = 99, .packed = "xyz"}, "odd.bin: "},
+        {"wrong CRC", {.name = "crc.txt", .data = "c", .crc = 1}, "crc.txt: File fails CRC check"},
+    };
+    for (const Case& c : cases) {
+        for (Mode mode : {Mode::Test, Mode::Extract}) {
+            mx::test::TempFolder dir;
+            dir.WriteFile("a.zip", BuildZip({good, c.bad, good}).bytes);
+            Options options;
+            options.mode = mode;
+            options.overwrite = Overwrite::Always;
+            options.archive = dir.HostPath() + "/a.zip";
+            options.targetFolder = dir.HostPath() + "/out";
+            std::ostringstream out, err;
+            Console console{out, err, nullptr};
+            EXPECT_EQ(RunUnzipCommand(options, console), 1) << c.what;
+            EXPECT_NE(err.str().find(c.message), std::string::npos) << c.what << ": " << err.str();
+            EXPECT_NE(
+                out.str().find(mode == Mode::Test ? "2 entries tested OK, 1 failed" : "2 files extracted, 1 failed"),
+                std::string::npos)
+                << c.what << ": " << out.str();
+        }
+    }
+}
