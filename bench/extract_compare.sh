@@ -9,6 +9,8 @@
 # deflated: a many-file archive at zip -6 and one large text file at zip -9.
 # Extraction goes to tmpfs so the disk does not decide the result. Needs
 # hyperfine, zip, unzip, 7z and bsdtar (tools/setup-machine.sh --bench).
+# MXUNZIP_BEFORE=PATH adds rows for another build of mxunzip (the one before a
+# change), so both are measured in the same run.
 set -euo pipefail
 kind=${1:-stored}
 max_mb=${2:-150}
@@ -60,6 +62,10 @@ run() { # name, archive
   local extra=()
   if [ "$kind" = stored ] && [ "$a" = plain ]; then
     extra=(-n "tar-pipe-copy" "mkdir -p $out && tar -cf - -C $work/src . | tar -xf - -C $out")
+  fi
+  if [ -n "${MXUNZIP_BEFORE:-}" ]; then
+    extra+=(-n "before -x" "$MXUNZIP_BEFORE -x -o -q $pw -d $out $work/$a.zip"
+      -n "before -t" "$MXUNZIP_BEFORE -t -q $pw $work/$a.zip")
   fi
   hyperfine ${HYPERFINE_FLAGS:---style basic} --warmup 1 --runs "${RUNS:-5}" --export-json "$work/$a.json" \
     --prepare "rm -rf $out" \
