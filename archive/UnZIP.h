@@ -33,7 +33,4 @@ public:
     bool TestOnly = false;
 };
 
-// The text after the last "\" or drive colon.
-std::string NamePart(const std::string& path);
-
 } // namespace mx::archive
