@@ -11,40 +11,11 @@
 
 #include "archive/Crc32.h"
 #include "archive/Decryption.h"
+#include "tools/legacyzip/BitWriter.h"
 
 namespace mx::legacyzip {
 
 namespace {
-
-// Bits go out least significant first, as every one of these methods reads them.
-class BitWriter {
-public:
-    void Put(std::uint32_t value, int count) {
-        for (int i = 0; i < count; ++i) {
-            if (value >> i & 1u) current_ = static_cast<std::uint8_t>(current_ | (1u << used_));
-            if (++used_ == 8) FlushByte();
-        }
-    }
-    // A code whose highest bit is read first.
-    void PutMsbFirst(std::uint32_t code, int length) {
-        for (int i = length - 1; i >= 0; --i)
-            Put(code >> i & 1u, 1);
-    }
-    std::string Finish() {
-        if (used_ > 0) FlushByte();
-        return std::move(out_);
-    }
-
-private:
-    void FlushByte() {
-        out_.push_back(static_cast<char>(current_));
-        current_ = 0;
-        used_ = 0;
-    }
-    std::string out_;
-    std::uint8_t current_ = 0;
-    int used_ = 0;
-};
 
 std::uint8_t At(const std::string& s, std::size_t i) { return static_cast<std::uint8_t>(s[i]); }
 
@@ -151,7 +122,7 @@ public:
             w = c;
         }
         Emit(w);
-        return bits_.Finish();
+        return bits_.Str();
     }
 
 private:
@@ -407,7 +378,7 @@ std::string Reduce(const std::string& data, int factor) {
         }
         last = b;
     }
-    return bits.Finish();
+    return bits.Str();
 }
 
 std::uint16_t ImplodeFlags(const ImplodeOptions& options) {
@@ -459,9 +430,7 @@ std::string Implode(const std::string& data, const ImplodeOptions& options) {
     PutTreeDescription(out, distances.lengths);
 
     BitWriter bits;
-    auto put = [&](const CodeSet& set, std::uint32_t symbol) {
-        bits.PutMsbFirst(set.codes[symbol], set.lengths[symbol]);
-    };
+    auto put = [&](const CodeSet& set, std::uint32_t symbol) { bits.Code(set.codes[symbol], set.lengths[symbol]); };
     for (const Token& t : tokens) {
         if (t.length == 0) {
             bits.Put(1, 1);
@@ -482,7 +451,7 @@ std::string Implode(const std::string& data, const ImplodeOptions& options) {
             put(lengths, static_cast<std::uint32_t>(extra));
         }
     }
-    return out + bits.Finish();
+    return out + bits.Str();
 }
 
 // ---------------------------------------------------------------- container
