@@ -9,10 +9,9 @@
 
 #include "archive/UnZIP.h"
 #include "tests/support/LegacySamples.h"
-#include "tests/support/RecordingOwner.h"
-#include "tests/support/TempFolder.h"
-#include "tests/support/ZipBuilder.h"
+#include "tests/support/ZipRun.h"
 #include "tools/legacyzip/BitWriter.h"
+#include "tools/zipbuilder/ZipBuilder.h"
 
 namespace mx::test {
 
@@ -21,6 +20,12 @@ namespace {
 namespace fs = std::filesystem;
 using Journal = std::vector<std::string>;
 using legacyzip::BitWriter;
+using zipbuilder::BuildZip;
+using zipbuilder::BuiltZip;
+using zipbuilder::PutLe16;
+using zipbuilder::PutLe32;
+using zipbuilder::SignatureBytes;
+using zipbuilder::ZipEntrySpec;
 
 // --- small compressors, enough to make realistic streams of every method ---
 
@@ -217,7 +222,7 @@ std::string Implode4K2T(const std::string& data) {
 
 std::size_t EndRecordAt(const std::string& zip) {
     for (std::size_t i = zip.size() >= 22 ? zip.size() - 22 : 0;; --i) {
-        if (zip.compare(i, 4, "PK\x05\x06") == 0) return i;
+        if (zip.compare(i, 4, SignatureBytes(archive::kEndRecordSignature)) == 0) return i;
         if (i == 0) break;
     }
     return std::string::npos;
@@ -237,7 +242,8 @@ std::uint16_t GetLe16(const std::string& s, std::size_t at) {
 std::vector<std::size_t> CentralHeaders(const std::string& zip) {
     std::vector<std::size_t> at;
     std::size_t end = EndRecordAt(zip);
-    for (std::size_t p = GetLe32(zip, end + 16); p + 46 <= end && zip.compare(p, 4, "PK\x01\x02") == 0;) {
+    for (std::size_t p = GetLe32(zip, end + 16);
+         p + 46 <= end && zip.compare(p, 4, SignatureBytes(archive::kCentralHeaderSignature)) == 0;) {
         at.push_back(p);
         p += 46u + GetLe16(zip, p + 28) + GetLe16(zip, p + 30) + GetLe16(zip, p + 32);
     }
@@ -262,7 +268,7 @@ std::string RepeatCentralHeader(const std::string& zip, std::size_t times) {
 }
 
 std::string EndRecord(std::uint32_t directoryOffset) {
-    std::string record = "PK\x05\x06" + std::string(18, '\0');
+    std::string record = SignatureBytes(archive::kEndRecordSignature) + std::string(18, '\0');
     PutLe32(record, 16, directoryOffset);
     return record;
 }
@@ -886,32 +892,23 @@ std::string CutKeepingDirectory(const std::string& archive, std::size_t size) {
 HostileOutcome RunHostileArchive(const std::function<std::string(const std::string& around)>& build,
                                  const HostileRun& run) {
     HostileOutcome outcome;
-    TempFolder dir;
-    const std::string bytes = build(dir.Path());
+    ZipRun r;
+    const std::string bytes = build(r.dir.Path());
     outcome.archiveSize = bytes.size();
-    dir.WriteFile("in\\hostile.zip", bytes);
-    const std::string archive = dir / "in\\hostile.zip";
-    const std::string target = dir / "a\\b\\c\\d\\out\\";
-
-    archive::TUnZIP z;
-    RecordingOwner owner;
-    z.SetArchiveFile(archive);
-    z.SetExtractDir(target);
-    z.SetFileSpec(archive::TStringList{"*.*"});
-    z.SetPasswords(run.passwords);
-    owner.assignPasswordHandler = run.askPassword;
-    if (run.skipAll) owner.beginEntry = [](const std::string&) { return false; };
-    owner.Attach(z, target);
+    r.Prepare(bytes, "in\\hostile.zip", "a\\b\\c\\d\\out\\");
+    r.z.SetPasswords(run.passwords);
+    r.owner.assignPasswordHandler = run.askPassword;
+    if (run.skipAll) r.owner.beginEntry = [](const std::string&) { return false; };
     if (run.beforeExtract) run.beforeExtract();
-    z.ExtractFiles();
+    outcome.journal = r.Extract();
     if (run.afterExtract) run.afterExtract();
 
-    outcome.journal = std::move(owner.journal);
+    const std::string archive = r.ArchivePath();
     for (std::string& line : outcome.journal) {
         auto at = line.find(archive);
         if (at != std::string::npos) line.replace(at, archive.size(), "<archive>");
     }
-    CollectFiles(fs::path(dir.HostPath()), outcome);
+    CollectFiles(fs::path(r.dir.HostPath()), outcome);
     return outcome;
 }
 

@@ -9,9 +9,8 @@
 #include <random>
 #include <stdexcept>
 
-#include "archive/Crc32.h"
-#include "archive/Decryption.h"
 #include "tools/legacyzip/BitWriter.h"
+#include "tools/zipbuilder/ZipBuilder.h"
 
 namespace mx::legacyzip {
 
@@ -305,12 +304,6 @@ void PutTreeDescription(std::string& out, const std::vector<int>& lengths) {
 
 } // namespace
 
-std::uint32_t Crc32(const std::string& data) {
-    std::uint32_t r = 0xFFFFFFFFu;
-    archive::UpdateCrc32(r, reinterpret_cast<const std::uint8_t*>(data.data()), static_cast<std::int32_t>(data.size()));
-    return r ^ 0xFFFFFFFFu;
-}
-
 std::string Shrink(const std::string& data, const ShrinkOptions& options) {
     auto encoder = std::make_unique<ShrinkEncoder>();
     return encoder->Run(data, options);
@@ -456,95 +449,36 @@ std::string Implode(const std::string& data, const ImplodeOptions& options) {
 
 // ---------------------------------------------------------------- container
 
-namespace {
-
-void Put16(std::string& s, std::uint32_t v) {
-    s.push_back(static_cast<char>(v & 0xFF));
-    s.push_back(static_cast<char>(v >> 8 & 0xFF));
-}
-void Put32(std::string& s, std::uint32_t v) {
-    Put16(s, v & 0xFFFF);
-    Put16(s, v >> 16);
-}
-
-} // namespace
-
 std::string WriteZip(const std::vector<EntrySpec>& entries, std::uint32_t seed) {
     std::mt19937 random(seed != 0 ? seed : std::random_device{}());
-    std::string zip, central;
+    std::vector<zipbuilder::ZipEntrySpec> records;
     for (const EntrySpec& e : entries) {
-        std::string packed;
-        std::uint16_t flags = 0;
+        zipbuilder::ZipEntrySpec record{
+            .name = e.name, .data = e.data, .method = e.method, .dosDateTime = e.dosDateTime};
         switch (e.method) {
-        case 0: packed = e.data; break;
-        case 1: packed = Shrink(e.data, e.shrink); break;
+        case 0: break;
+        case 1: record.packed = Shrink(e.data, e.shrink); break;
         case 2:
         case 3:
         case 4:
-        case 5: packed = Reduce(e.data, e.method - 1); break;
+        case 5: record.packed = Reduce(e.data, e.method - 1); break;
         case 6:
-            packed = Implode(e.data, e.implode);
-            flags = ImplodeFlags(e.implode);
+            record.packed = Implode(e.data, e.implode);
+            record.flags = ImplodeFlags(e.implode);
             break;
         default: throw std::invalid_argument("method not written by this tool");
         }
-        const std::uint32_t crc = Crc32(e.data);
+        // Version 1.0 reads every method here; only encryption needs 2.0.
+        record.versionNeeded = e.password.empty() ? 10 : 20;
         if (!e.password.empty()) {
-            flags |= 1;
-            archive::ZipKeys keys;
-            keys.InitKeys(e.password);
-            std::string header(12, '\0');
+            record.password = e.password;
+            record.encryptionFiller.clear();
             for (int i = 0; i < 11; ++i)
-                header[static_cast<std::size_t>(i)] = static_cast<char>(random() & 0xFF);
-            header[11] = static_cast<char>(crc >> 24);
-            std::string plain = header + packed;
-            for (char& ch : plain) {
-                auto p = static_cast<std::uint8_t>(ch);
-                ch = static_cast<char>(p ^ keys.DecryptByte());
-                keys.UpdateKeys(p);
-            }
-            packed = std::move(plain);
+                record.encryptionFiller += static_cast<char>(random() & 0xFF);
         }
-        const std::uint16_t needed = e.password.empty() ? 10 : 20;
-        const auto offset = static_cast<std::uint32_t>(zip.size());
-
-        auto common = [&](std::string& s) {
-            Put16(s, needed);
-            Put16(s, flags);
-            Put16(s, e.method);
-            Put32(s, e.dosDateTime);
-            Put32(s, crc);
-            Put32(s, static_cast<std::uint32_t>(packed.size()));
-            Put32(s, static_cast<std::uint32_t>(e.data.size()));
-            Put16(s, static_cast<std::uint32_t>(e.name.size()));
-            Put16(s, 0); // extra field
-        };
-        Put32(zip, 0x04034b50);
-        common(zip);
-        zip += e.name;
-        zip += packed;
-
-        Put32(central, 0x02014b50);
-        Put16(central, 20); // made by: MS-DOS, 2.0
-        common(central);
-        Put16(central, 0);    // comment
-        Put16(central, 0);    // disk
-        Put16(central, 0);    // internal attributes
-        Put32(central, 0x20); // archive bit
-        Put32(central, offset);
-        central += e.name;
+        records.push_back(std::move(record));
     }
-    const auto centralOffset = static_cast<std::uint32_t>(zip.size());
-    zip += central;
-    Put32(zip, 0x06054b50);
-    Put16(zip, 0);
-    Put16(zip, 0);
-    Put16(zip, static_cast<std::uint32_t>(entries.size()));
-    Put16(zip, static_cast<std::uint32_t>(entries.size()));
-    Put32(zip, static_cast<std::uint32_t>(central.size()));
-    Put32(zip, centralOffset);
-    Put16(zip, 0);
-    return zip;
+    return zipbuilder::BuildZip(records).bytes;
 }
 
 } // namespace mx::legacyzip
