@@ -3,6 +3,7 @@
 #include <array>
 
 #include "archive/AsciiText.h"
+#include "platform/PathParts.h"
 
 namespace mx::archive {
 
@@ -32,9 +33,9 @@ SignatureMatch ClassifySignature(SignatureWhere where, const std::uint8_t b[4]) 
 }
 
 std::string FileExtension(const std::string& fileName) {
-    auto dot = fileName.find_last_of(".\\:");
-    if (dot == std::string::npos || fileName[dot] != '.') return {};
-    return fileName.substr(dot);
+    const std::string name = platform::FilePart(fileName);
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
 std::optional<int> ArchiveExtensionIndex(const std::string& fileName) {

@@ -2,6 +2,7 @@
 
 #include "archive/Wildcard.h"
 #include "archive/ZipCommon.h"
+#include "platform/PathParts.h"
 
 namespace mx::archive {
 
@@ -10,8 +11,7 @@ void TZipCommon::SetFileSpec(TStringList& list) {
     std::erase_if(list, [](const std::string& s) { return s.empty(); });
     for (auto& spec : list) {
         std::replace(spec.begin(), spec.end(), '/', '\\');
-        auto cut = spec.find_last_of("\\:");
-        if (cut != std::string::npos) spec.erase(0, cut + 1);
+        spec = platform::FilePart(spec);
     }
     fileSpec_ = list;
 }

@@ -8,30 +8,13 @@
 #include "platform/Exception.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "platform/PathParts.h"
 #include "platform/SystemErrors.h"
 #include "platform/SystemInfo.h"
 
 namespace mx::archive {
 
 namespace {
-
-std::string FolderPart(const std::string& path) {
-    auto cut = path.find_last_of("\\:");
-    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
-
-std::string FilePart(const std::string& path) {
-    auto cut = path.find_last_of("\\:");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
-// The folder of a file name without its final "\", except for a drive root.
-std::string FileDir(const std::string& path) {
-    std::string dir = FolderPart(path);
-    if (dir.size() > 1 && dir.back() == '\\' && dir[dir.size() - 2] != ':' && dir[dir.size() - 2] != '\\')
-        dir.pop_back();
-    return dir;
-}
 
 // Windows drops trailing dots and spaces from a name, so a component made of
 // nothing else ("." "..", "...", ". .") names the folder itself or its parent.
@@ -67,7 +50,7 @@ void TZipCommon::SetExtractDir(const std::string& value) {
         std::replace(extractDir_.begin(), extractDir_.end(), '/', '\\');
         if (extractDir_.back() != '\\') extractDir_ += '\\';
     } else {
-        extractDir_ = FolderPart(archiveFile_);
+        extractDir_ = platform::FolderPart(archiveFile_);
     }
 }
 
@@ -97,7 +80,7 @@ void TZipCommon::ComposeOutputName(const std::string& stored) {
     }
     std::string n = ConvertStoredName(stored);
     if (extractDir_.empty()) {
-        SetExtractDir(FileDir(archiveFile_));
+        SetExtractDir(platform::FileDir(archiveFile_));
         if (extractDir_.empty()) SetExtractDir(platform::CurrentFolder());
     }
     // A drive or a leading "\" would make the name absolute; the stored folders
@@ -111,25 +94,15 @@ void TZipCommon::ComposeOutputName(const std::string& stored) {
     std::string folder = extractDir_;
     if (UseStoredDirs) {
         if (folder.empty() || folder.back() != '\\') folder += '\\';
-        folder += FolderPart(n);
+        folder += platform::FolderPart(n);
     }
     if (folder.find(':') == std::string::npos && (folder.empty() || folder[0] != '\\')) folder = "\\" + folder;
-    OutputName = folder + FilePart(n);
+    OutputName = folder + platform::FilePart(n);
 }
 
 bool TZipCommon::OutputFileExists(const std::string& path) { return platform::FindFirstExists(path); }
 
 namespace {
-
-// The length of FileDir(path.substr(0, length)), found without copying.
-std::size_t FileDirLength(const std::string& path, std::size_t length) {
-    if (length == 0) return 0;
-    auto cut = path.find_last_of("\\:", length - 1);
-    if (cut == std::string::npos) return 0;
-    std::size_t dir = cut + 1;
-    if (dir > 1 && path[dir - 1] == '\\' && path[dir - 2] != ':' && path[dir - 2] != '\\') --dir;
-    return dir;
-}
 
 // Creates a folder and every missing folder above it, from the top down. A
 // stored name can hold thousands of levels, and every look-up costs as much as
@@ -141,7 +114,7 @@ void ForceFolders(const std::string& folder) {
     std::vector<std::size_t> levels; // lengths of the folder's ancestors, deepest first
     for (std::size_t length = folder.size(); length != 0;) {
         levels.push_back(length);
-        std::size_t parent = FileDirLength(folder, length);
+        std::size_t parent = platform::FileDirLength(std::string_view(folder).substr(0, length));
         if (parent >= length) break;
         length = parent;
     }
@@ -158,7 +131,7 @@ void ForceFolders(const std::string& folder) {
 
 bool TZipCommon::OpenForWrite(platform::File& file, const std::string& path) {
     if (!DriveAccessible(path)) return false;
-    ForceFolders(FileDir(path));
+    ForceFolders(platform::FileDir(path));
     if (file.Create(path) == 0) return true;
     std::uint32_t attributes = 0;
     if (platform::GetAttributes(path, attributes) != 0 || (attributes & platform::kAttrReadOnly) == 0) return false;

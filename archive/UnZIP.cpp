@@ -1,16 +1,12 @@
 #include "archive/UnZIP.h"
 
 #include "archive/SharedState.h"
+#include "platform/PathParts.h"
 
 namespace mx::archive {
 
 TUnZIP::TUnZIP() = default;
 TUnZIP::~TUnZIP() = default;
-
-std::string NamePart(const std::string& path) {
-    auto cut = path.find_last_of("\\:");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
 
 void TUnZIP::ReportError(const std::string& FN, const std::string& MsgEx, const std::string& VolumeID,
                          std::int32_t ECode) {
@@ -18,7 +14,7 @@ void TUnZIP::ReportError(const std::string& FN, const std::string& MsgEx, const 
     // there is no cancel request to honour.
     const TUnBase* active = Shared().ActiveComponent;
     bool cancelled = active != nullptr && active->CancelRequested;
-    if (!cancelled && OnError) OnError(this, NamePart(FN), MsgEx, VolumeID, ECode);
+    if (!cancelled && OnError) OnError(this, platform::FilePart(FN), MsgEx, VolumeID, ECode);
 }
 
 void TUnZIP::NotifyProgress(std::uint8_t percent) {

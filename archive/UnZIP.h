@@ -40,7 +40,4 @@ public:
     std::function<void(const EntryReport&)> OnOutcome;
 };
 
-// The text after the last "\" or drive colon.
-std::string NamePart(const std::string& path);
-
 } // namespace mx::archive

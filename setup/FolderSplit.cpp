@@ -1,5 +1,7 @@
 #include "setup/FolderSplit.h"
 
+#include "platform/PathParts.h"
+
 namespace mx::setup {
 
 TFolderSplit SplitInstallFolder(const std::string& folder) {
@@ -11,10 +13,7 @@ TFolderSplit SplitInstallFolder(const std::string& folder) {
         text.pop_back();
     if (isRoot(text)) return {text, ""};
 
-    const auto cut = text.find_last_of("\\:");
-    if (cut == std::string::npos) return {"", text};
-    const bool keepSeparator = text[cut] == ':' || cut == 0 || text[cut - 1] == ':' || text[cut - 1] == '\\';
-    return {text.substr(0, keepSeparator ? cut + 1 : cut), text.substr(cut + 1)};
+    return {platform::FileDir(text), platform::FilePart(text)};
 }
 
 } // namespace mx::setup

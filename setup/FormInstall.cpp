@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 #include "platform/FileSystem.h"
+#include "platform/PathParts.h"
 #include "platform/Shell.h"
 #include "platform/SystemInfo.h"
 #include "resources/form/FormInstall.h"
@@ -139,9 +140,7 @@ void TFormInstall::FormCreate(TObject*) {
     SetWidth(359);
     SetHeight(268);
 
-    std::string exeFolder = platform::ModuleFileName();
-    const auto cut = exeFolder.find_last_of("\\:");
-    exeFolder = cut == std::string::npos ? std::string() : exeFolder.substr(0, cut + 1);
+    std::string exeFolder = platform::FolderPart(platform::ModuleFileName());
     if (exeFolder.size() > 3 && exeFolder.back() == '\\') exeFolder.pop_back();
     std::string sound = exeFolder;
     if (sound.size() != 3) sound += '\\';

@@ -1,6 +1,7 @@
 #include "platform/Exception.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "platform/PathParts.h"
 #include "platform/Shell.h"
 #include "platform/Text.h"
 #include "setup/FolderSplit.h"
@@ -141,9 +142,7 @@ void TFormInstall::BuildOptionsPage() {
 }
 
 void TFormInstall::UZipFileExists(archive::TZipCommon*, const std::string& FN, archive::TDateTime, bool& Accept) {
-    const std::string lower = platform::AnsiLowerCase(FN);
-    const auto cut = lower.find_last_of("\\:");
-    const std::string name = cut == std::string::npos ? lower : lower.substr(cut + 1);
+    const std::string name = platform::FilePart(platform::AnsiLowerCase(FN));
     Accept = true;
     for (const char* kept : kSettingsFiles)
         if (name == kept) Accept = false;

@@ -4,26 +4,18 @@
 
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "platform/PathParts.h"
 #include "platform/Shell.h"
 #include "platform/SystemErrors.h"
 #include "vcl/Backend.h"
 #include "vcl/Exceptions.h"
 
 namespace mx::vcl {
-namespace {
-
-std::string FilePart(const std::string& path) {
-    const auto cut = path.find_last_of("\\:");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
-} // namespace
-
 void CopyFile(const std::string& source, const std::string& destination) {
     std::string target = platform::FullPathName(destination);
     if (platform::FolderExists(target)) {
         if (target.back() != '\\') target += '\\';
-        target += FilePart(source);
+        target += platform::FilePart(source);
     }
     platform::File in;
     if (in.OpenRead(source) != 0) throw EFOpenError(source);

@@ -31,6 +31,7 @@
 // written out), and puts back what it overwrote beyond its position before it
 // leaves, so the window is exact whenever anything else looks at it.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -122,6 +123,99 @@ inline std::uint32_t ReverseBits(std::uint32_t code, unsigned len) {
     std::uint32_t r = (std::uint32_t{kNibble[code & 15]} << 12) | (std::uint32_t{kNibble[(code >> 4) & 15]} << 8) |
                       (std::uint32_t{kNibble[(code >> 8) & 15]} << 4) | kNibble[(code >> 12) & 15];
     return r >> (16 - len);
+}
+
+// --- what both kinds of table are built from ---
+
+// How many symbols have a code of each length; [0] counts those without one.
+using LengthCounts = std::array<unsigned, 17>;
+
+inline LengthCounts CountLengths(const std::uint8_t* lengths, unsigned n) {
+    LengthCounts count{};
+    for (unsigned i = 0; i < n; ++i)
+        ++count[lengths[i]];
+    return count;
+}
+
+// The symbols that have a code, in the canonical order of their codes: by
+// length, then by value. Those of length len are at start[len] up to
+// start[len + 1].
+struct CanonicalOrder {
+    std::uint16_t symbols[320];
+    unsigned start[18];
+};
+
+inline void SortCanonically(const std::uint8_t* lengths, unsigned n, const LengthCounts& count, CanonicalOrder& order) {
+    order.start[0] = order.start[1] = 0;
+    for (unsigned len = 1; len <= 16; ++len)
+        order.start[len + 1] = order.start[len] + count[len];
+    unsigned next[18];
+    std::copy(order.start, order.start + 18, next);
+    for (unsigned sym = 0; sym < n; ++sym)
+        if (lengths[sym] != 0) order.symbols[next[lengths[sym]]++] = static_cast<std::uint16_t>(sym);
+}
+
+// Kraft's count for lengths shortest to longest: how many codes of the longest
+// length are left unused (negative: the lengths ask for more codes than exist).
+inline std::int32_t UnusedCodes(const LengthCounts& count, unsigned shortest, unsigned longest) {
+    std::int32_t unused = 1 << shortest;
+    for (unsigned len = shortest; len < longest; ++len) {
+        unused -= static_cast<std::int32_t>(count[len]);
+        if (unused < 0) return unused;
+        unused <<= 1;
+    }
+    return unused - static_cast<std::int32_t>(count[longest]);
+}
+
+// The first canonical code of each length.
+inline std::array<std::uint32_t, 17> FirstCodes(const LengthCounts& count, unsigned shortest, unsigned longest) {
+    std::array<std::uint32_t, 17> first{};
+    std::uint32_t code = 0;
+    for (unsigned len = 1; len <= 16; ++len) {
+        code = (code + (len - 1 >= shortest && len - 1 <= longest ? count[len - 1] : 0)) << 1;
+        first[len] = code;
+    }
+    return first;
+}
+
+// The entry of a symbol in the block's own tables, bits its code leaves for
+// that table. Symbols below s are literals and the end of block; from s on
+// they are lengths or distances, with their bases and extra bits.
+inline std::uint32_t SymbolEntry(unsigned sym, unsigned bits, unsigned s, const std::uint16_t* bases,
+                                 const std::uint8_t* extras) {
+    if (sym < s) return MakeEntry(bits, sym < 256 ? kOpLiteral : kOpEnd, sym);
+    return MakeEntry(bits, extras[sym - s], bases[sym - s]);
+}
+
+// The same symbol in a fast table, with a code of len bits. The end of block
+// and the invalid symbols are left to the block's own tables.
+inline std::uint32_t FastSymbolEntry(unsigned sym, unsigned len, unsigned s, const std::uint16_t* bases,
+                                     const std::uint8_t* extras) {
+    if (sym < s) return sym < 256 ? FastLiteralEntry(len, sym) : kFastSlow;
+    if (extras[sym - s] > 13) return kFastSlow;
+    return FastValueEntry(len, extras[sym - s], bases[sym - s]);
+}
+
+// The width of a sub-table opened for the codes of length k, below levels
+// that take w bits, when a codes of that length are still to place: as wide as
+// the codes it would hold fill it (at most z bits), and never so wide that the
+// end-of-block code of length el would end inside it rather than at its edge.
+inline unsigned SubTableWidth(const LengthCounts& count, unsigned k, unsigned w, unsigned a, unsigned z, unsigned el) {
+    unsigned j = k - w;
+    std::int64_t f = (std::int64_t{1} << j) - a;
+    if (f > 0) {
+        ++j;
+        unsigned len = k;
+        while (j < z) {
+            ++len;
+            f <<= 1;
+            if (count[len] >= f) break;
+            f -= count[len];
+            ++j;
+        }
+    }
+    if (w + j > el && w < el) j = el - w;
+    return j;
 }
 
 struct Table {
@@ -282,9 +376,7 @@ private:
 
 BuildResult Inflater::BuildTable(const std::uint8_t* lengths, unsigned n, unsigned s, const std::uint16_t* bases,
                                  const std::uint8_t* extras, unsigned requested, Table& out) {
-    unsigned count[17] = {};
-    for (unsigned i = 0; i < n; ++i)
-        ++count[lengths[i]];
+    LengthCounts count = CountLengths(lengths, n);
     out = Table{};
     if (count[0] == n) {
         // No codes at all: a table in which every lookup finds an invalid code.
@@ -297,44 +389,16 @@ BuildResult Inflater::BuildTable(const std::uint8_t* lengths, unsigned n, unsign
     unsigned g = 16;
     while (count[g] == 0)
         --g;
-    unsigned l = std::clamp(requested, kmin, g);
+    const unsigned l = std::clamp(requested, kmin, g);
 
-    // Kraft: y counts the unused codes of the current length.
-    std::int32_t y = 1 << kmin;
-    for (unsigned len = kmin; len < g; ++len) {
-        y -= static_cast<std::int32_t>(count[len]);
-        if (y < 0) return BuildResult::OverSubscribed;
-        y <<= 1;
-    }
-    y -= static_cast<std::int32_t>(count[g]);
+    const std::int32_t y = UnusedCodes(count, kmin, g);
     if (y < 0) return BuildResult::OverSubscribed;
-    unsigned realAtG = count[g];
+    CanonicalOrder order;
+    SortCanonically(lengths, n, count, order);
+    const unsigned realAtG = count[g];
     count[g] += static_cast<unsigned>(y); // filler codes: no symbol, invalid entries
-
-    // Symbols in canonical order (by length, then by symbol).
-    std::uint16_t sorted[320];
-    unsigned offset[17];
-    offset[kmin] = 0;
-    for (unsigned len = kmin; len < g; ++len)
-        offset[len + 1] = offset[len] + count[len];
-    {
-        unsigned next[17];
-        std::copy(offset, offset + 17, next);
-        for (unsigned sym = 0; sym < n; ++sym)
-            if (lengths[sym] != 0) sorted[next[lengths[sym]]++] = static_cast<std::uint16_t>(sym);
-    }
-    // First canonical code of each length.
-    std::uint32_t nextCode[17] = {};
-    {
-        std::uint32_t code = 0;
-        for (unsigned len = 1; len <= 16; ++len) {
-            code = (code + (len - 1 >= kmin && len - 1 <= g ? count[len - 1] : 0)) << 1;
-            nextCode[len] = code;
-        }
-    }
-    auto reversed = ReverseBits;
-
-    unsigned el = n > 256 ? lengths[256] : 16;
+    const std::array<std::uint32_t, 17> firstCode = FirstCodes(count, kmin, g);
+    const unsigned el = n > 256 ? lengths[256] : 16;
 
     struct Level {
         std::uint32_t table;
@@ -349,30 +413,16 @@ BuildResult Inflater::BuildTable(const std::uint8_t* lengths, unsigned n, unsign
 
     // The code being placed, in the order the stream sends its bits; each
     // round works out the next one to know which tables it leaves.
-    std::uint32_t rev = reversed(nextCode[kmin], kmin);
+    std::uint32_t rev = ReverseBits(firstCode[kmin], kmin);
     for (unsigned k = kmin; k <= g; ++k) {
-        unsigned total = count[k];
-        unsigned real = k == g ? realAtG : count[k];
+        const unsigned total = count[k];
+        const unsigned real = k == g ? realAtG : count[k];
         for (unsigned t = 0; t < total; ++t) {
-            unsigned a = total - t; // codes of this length still to place, this one included
+            // Open the tables down to the one that holds the code's last bits.
             while (k > w + curWidth) {
                 w += curWidth;
-                unsigned z = std::min(l, g - w);
-                unsigned j = k - w;
-                std::int64_t f = (std::int64_t{1} << j) - a;
-                if (f > 0) {
-                    ++j;
-                    unsigned len = k;
-                    while (j < z) {
-                        ++len;
-                        f <<= 1;
-                        if (count[len] >= f) break;
-                        f -= count[len];
-                        ++j;
-                    }
-                }
-                if (w + j > el && w < el) j = el - w;
-                std::uint32_t table = Allocate(1u << j);
+                const unsigned j = SubTableWidth(count, k, w, total - t, std::min(l, g - w), el);
+                const std::uint32_t table = Allocate(1u << j);
                 ++h;
                 level[h] = Level{table, j, w, rev & static_cast<std::uint32_t>(Mask(w))};
                 if (h == 0) {
@@ -387,31 +437,25 @@ BuildResult Inflater::BuildTable(const std::uint8_t* lengths, unsigned n, unsign
                 curWidth = j;
             }
 
-            unsigned bits = k - w;
-            std::uint32_t entry;
-            if (t >= real) {
-                entry = MakeEntry(bits, kOpInvalid, 0);
-            } else {
-                unsigned sym = sorted[offset[k] + t];
-                if (sym < s)
-                    entry = MakeEntry(bits, sym < 256 ? kOpLiteral : kOpEnd, sym);
-                else
-                    entry = MakeEntry(bits, extras[sym - s], bases[sym - s]);
-            }
-            std::uint32_t size = 1u << curWidth;
+            // Every entry whose low bits are the code's remaining bits is its.
+            const unsigned bits = k - w;
+            const std::uint32_t entry = t < real
+                                            ? SymbolEntry(order.symbols[order.start[k] + t], bits, s, bases, extras)
+                                            : MakeEntry(bits, kOpInvalid, 0);
+            const std::uint32_t size = 1u << curWidth;
             std::uint32_t* tab = arena_.data() + level[h].table;
             for (std::uint32_t i = rev >> w; i < size; i += 1u << bits)
                 tab[i] = entry;
 
             // Step back out of the tables that the next code no longer fits.
             std::uint32_t nextRev;
-            if (t + 1 < total)
-                nextRev = reversed(nextCode[k] + t + 1, k);
-            else if (k < g) {
+            if (t + 1 < total) {
+                nextRev = ReverseBits(firstCode[k] + t + 1, k);
+            } else if (k < g) {
                 unsigned k2 = k + 1;
                 while (count[k2] == 0)
                     ++k2;
-                nextRev = reversed(nextCode[k2], k2);
+                nextRev = ReverseBits(firstCode[k2], k2);
             } else {
                 break;
             }
@@ -436,34 +480,14 @@ BuildResult Inflater::BuildTable(const std::uint8_t* lengths, unsigned n, unsign
 // longer than the table: both kFastSlow.
 void Inflater::BuildFastTable(const std::uint8_t* lengths, unsigned n, unsigned s, const std::uint16_t* bases,
                               const std::uint8_t* extras, unsigned bits, std::uint32_t* table) {
-    unsigned count[17] = {};
-    for (unsigned i = 0; i < n; ++i)
-        ++count[lengths[i]];
-    // Symbols by length, then by value: the canonical order of their codes.
-    unsigned offset[18] = {};
-    for (unsigned len = 1; len <= 16; ++len)
-        offset[len + 1] = offset[len] + count[len];
-    std::uint16_t sorted[320];
-    {
-        unsigned next[18];
-        std::copy(offset, offset + 18, next);
-        for (unsigned sym = 0; sym < n; ++sym)
-            if (lengths[sym] != 0) sorted[next[lengths[sym]]++] = static_cast<std::uint16_t>(sym);
-    }
+    CanonicalOrder order;
+    SortCanonically(lengths, n, CountLengths(lengths, n), order);
     table[0] = table[1] = kFastSlow;
     std::uint32_t code = 0;
     for (unsigned len = 1; len <= bits; ++len) {
         if (len > 1) std::memcpy(table + (1u << (len - 1)), table, sizeof(std::uint32_t) << (len - 1));
-        for (unsigned k = offset[len]; k < offset[len + 1]; ++k, ++code) {
-            unsigned sym = sorted[k];
-            std::uint32_t entry = kFastSlow; // the end of block and the invalid symbols
-            if (sym < s) {
-                if (sym < 256) entry = FastLiteralEntry(len, sym);
-            } else if (extras[sym - s] <= 13) {
-                entry = FastValueEntry(len, extras[sym - s], bases[sym - s]);
-            }
-            table[ReverseBits(code, len)] = entry;
-        }
+        for (unsigned k = order.start[len]; k < order.start[len + 1]; ++k, ++code)
+            table[ReverseBits(code, len)] = FastSymbolEntry(order.symbols[k], len, s, bases, extras);
         code <<= 1;
     }
 }
@@ -688,6 +712,251 @@ inline void CopyShortDistance(std::uint8_t* dst, std::uint32_t distance, std::ui
     }
 }
 
+// One pass of the word-at-a-time loop: its reader, its writer and its tables.
+// Everything here is meant for registers, so every step is inlined into the
+// loop; a call would put the state back in memory.
+struct FastPass {
+    // The reader takes whole words from in. Only the low byte of bc is the
+    // count: a fast entry's low byte is what it consumes, so the whole entry is
+    // subtracted, which saves a mask per symbol. Settle puts the bits above right.
+    // The reader's and the writer's positions are the caller's own variables.
+    const std::uint8_t*& in;
+    const std::uint8_t* const inLast;
+    std::uint64_t& bb;
+    unsigned& bc;
+    std::uint8_t*& out;
+    std::uint8_t* const outLast;
+    const std::uint32_t* const arena;
+    const std::uint32_t* const fastLit;
+    const Table& lit;
+    const Table& dist;
+
+    static constexpr unsigned kLitMask = (1u << kFastLitBits) - 1;
+    static constexpr unsigned kDistMask = (1u << kFastDistBits) - 1;
+
+    // --- bits ---
+
+    [[gnu::always_inline]] void Refill() {
+        bb |= Load64(in) << (bc & 63);
+        in += 7 - ((bc >> 3) & 7);
+        bc |= 56;
+    }
+    [[gnu::always_inline]] void Consume(unsigned n) {
+        bb >>= n;
+        bc -= n;
+    }
+    [[gnu::always_inline]] void ConsumeEntry(std::uint32_t e) {
+        bb >>= static_cast<std::uint8_t>(e);
+        bc -= e;
+    }
+    // The value of a fast length or distance entry: its base plus its extra bits.
+    [[gnu::always_inline]] std::uint32_t Value(std::uint32_t e) {
+        unsigned all = e & 0xFF;
+        // The code's length is in bits 8 to 11 and bits 12 and 13 are clear: a
+        // shift takes its count modulo 64 anyway, so no mask is needed.
+        auto v = static_cast<std::uint32_t>((bb & Mask(all)) >> ((e >> 8) & 63));
+        ConsumeEntry(e);
+        return (e >> 16) + v;
+    }
+    // The value of an entry of the block's own tables: its base plus its extra bits.
+    [[gnu::always_inline]] std::uint32_t ExtraValue(std::uint32_t x) {
+        const unsigned op = EntryOp(x);
+        auto v = EntryBase(x) + static_cast<std::uint32_t>(bb & Mask(op));
+        Consume(op);
+        return v;
+    }
+
+    // --- codes ---
+
+    [[gnu::always_inline]] std::uint32_t LitEntry() const { return fastLit[bb & kLitMask]; }
+    [[gnu::always_inline]] std::uint32_t DistEntry() const { return fastLit[FastTables::kDist + (bb & kDistMask)]; }
+    // A code the fast table leaves to the block's own tables (a long code, the
+    // end of block or an invalid symbol): its entry there, with the bits of
+    // the links to it consumed. The caller consumes the code's own bits once
+    // it knows the code is valid; consuming them here costs the loop a
+    // register.
+    [[gnu::always_inline]] std::uint32_t LookUpLongCode(const Table& t) {
+        std::uint32_t x = arena[t.root + (bb & Mask(t.width))];
+        unsigned op = EntryOp(x);
+        while (op > kOpLiteral && op != kOpInvalid) {
+            Consume(EntryBits(x));
+            x = arena[EntryBase(x) + (bb & Mask(op - kOpLiteral))];
+            op = EntryOp(x);
+        }
+        return x;
+    }
+
+    // --- output ---
+
+    // Found from outLast rather than kept: the loop has no register to spare.
+    [[gnu::always_inline]] std::uint8_t* WindowEnd() const { return outLast + (kWindowSize - kFastWindowLimit); }
+
+    [[gnu::always_inline]] void PutLiteral(std::uint32_t e) {
+        ConsumeEntry(e);
+        *out++ = static_cast<std::uint8_t>(e >> 16);
+    }
+    // Literals come in runs; three fit the bits of one refill. Returns the
+    // next symbol's entry.
+    [[gnu::always_inline]] std::uint32_t PutLiteralRun(std::uint32_t e) {
+        PutLiteral(e);
+        e = LitEntry();
+        if (e & kFastLiteral) {
+            PutLiteral(e);
+            e = LitEntry();
+            if (e & kFastLiteral) {
+                PutLiteral(e);
+                e = LitEntry();
+            }
+        }
+        return e;
+    }
+    // A match, in whole words and past its end where the distance allows. The
+    // source may start in the history below the window; either way it lies
+    // straight behind the destination.
+    [[gnu::always_inline]] void CopyMatch(std::uint32_t distance, std::uint32_t n) {
+        const std::uint8_t* src = out - distance;
+        std::uint8_t* const end = out + n;
+        if (distance >= 8) [[likely]] {
+            // Each word's source is final before it is read. Five words hold
+            // most matches whole, without a branch on the length.
+            Store64(out, Load64(src));
+            Store64(out + 8, Load64(src + 8));
+            Store64(out + 16, Load64(src + 16));
+            Store64(out + 24, Load64(src + 24));
+            Store64(out + 32, Load64(src + 32));
+            if (n > kOvercopy) {
+                out += kOvercopy;
+                src += kOvercopy;
+                do {
+                    Store64(out, Load64(src));
+                    Store64(out + 8, Load64(src + 8));
+                    out += 16;
+                    src += 16;
+                } while (out < end);
+            }
+        } else {
+            CopyShortDistance(out, distance, n);
+        }
+        out = end;
+    }
+
+    // --- rounds ---
+
+    // Symbols far from the ends of the window and of the input, one a round.
+    // An invalid code sends the slow loop back to the symbol's first bit, to
+    // report it at the very bit where it happens.
+    [[gnu::always_inline]] FastExit Rounds() {
+        Refill();
+        std::uint32_t e = LitEntry();
+        // The loop's test, checked only once the rounds known to pass it are
+        // used up: a round moves in on by 7 bytes at most and out by 258. Two
+        // compares against values the loop has no register for cost more than
+        // a count.
+        std::size_t rounds = 0;
+        for (;;) {
+            if (rounds == 0) [[unlikely]] {
+                if (in > inLast || out > outLast) return FastExit::Stopped;
+                rounds =
+                    std::min(static_cast<std::size_t>(inLast - in) / 7, static_cast<std::size_t>(outLast - out) / 258) +
+                    1;
+            }
+            --rounds;
+            Refill();
+            if (e & kFastLiteral) {
+                e = PutLiteralRun(e);
+                continue;
+            }
+            const std::uint64_t startBb = bb;
+            const unsigned startBc = bc;
+            std::uint32_t n;
+            if (e & kFastSlow) [[unlikely]] {
+                const std::uint32_t x = LookUpLongCode(lit);
+                const unsigned op = EntryOp(x);
+                if (op == kOpInvalid) {
+                    bb = startBb;
+                    bc = startBc;
+                    return FastExit::Stopped;
+                }
+                Consume(EntryBits(x));
+                if (op == kOpLiteral) {
+                    *out++ = static_cast<std::uint8_t>(EntryBase(x));
+                    e = LitEntry();
+                    continue;
+                }
+                if (op == kOpEnd) return FastExit::EndOfBlock;
+                n = ExtraValue(x);
+            } else {
+                n = Value(e);
+            }
+            e = DistEntry();
+            std::uint32_t distance;
+            if (e & kFastSlow) [[unlikely]] {
+                const std::uint32_t x = LookUpLongCode(dist);
+                if (EntryOp(x) > 13) {
+                    bb = startBb;
+                    bc = startBc;
+                    return FastExit::Stopped;
+                }
+                Consume(EntryBits(x));
+                distance = ExtraValue(x);
+            } else {
+                distance = Value(e);
+            }
+            e = LitEntry();
+            CopyMatch(distance, n);
+        }
+    }
+
+    // Close to the window's end: one symbol at a time, exact copies, and only
+    // while the symbol's bytes stay short of the end, which the slow loop
+    // reaches itself. Anything out of the ordinary is left to it as well.
+    [[gnu::always_inline]] void RoundsNearWindowEnd() {
+        while (out > outLast && in <= inLast) {
+            Refill();
+            const std::uint64_t startBb = bb;
+            const unsigned startBc = bc;
+            std::uint32_t e = LitEntry();
+            if (e & kFastLiteral) {
+                if (out + 1 >= WindowEnd()) break;
+                PutLiteral(e);
+                continue;
+            }
+            if (e & kFastSlow) break;
+            std::uint32_t n = Value(e);
+            e = DistEntry();
+            if ((e & kFastSlow) || out + n >= WindowEnd()) {
+                bb = startBb;
+                bc = startBc;
+                break;
+            }
+            const std::uint8_t* src = out - Value(e);
+            for (std::uint32_t k = 0; k < n; ++k)
+                out[k] = src[k];
+            out += n;
+        }
+    }
+
+    // Settles the account with the slow reader: it would have taken the bytes
+    // up to the end of the last request, the next symbol's first lookup (or
+    // the end-of-block code just read). Returns how many bytes from in0 that
+    // is, and leaves in bb and bc the bits it would hold.
+    [[gnu::always_inline]] std::int64_t Settle(const std::uint8_t* in0, bool endOfBlock) {
+        bc &= 0xFF;
+        std::int64_t pos = 8 * (in - in0) - static_cast<std::int64_t>(bc);
+        std::int64_t reach = endOfBlock ? pos : pos + lit.width;
+        std::int64_t taken = reach > 0 ? (reach + 7) / 8 : 0;
+        while (in - in0 < taken && in < inLast + 8) {
+            // At most one byte: the loop leaves with 8 bits or more held, and
+            // it always has one byte of the quiet input left.
+            bb |= static_cast<std::uint64_t>(*in++) << bc;
+            bc += 8;
+        }
+        bc = static_cast<unsigned>(8 * taken - pos);
+        bb &= Mask(bc);
+        return taken;
+    }
+};
+
 // The word-at-a-time loop. Entered at a symbol's start with the slow reader's
 // state; leaves either after the end-of-block code or at a symbol's start with
 // the state the slow reader would have after that symbol's first NeedBits.
@@ -726,185 +995,18 @@ FastExit Inflater::FastLoop(const Table& lit, const Table& dist, const FastTable
     unsigned bc = bitCount_;
     std::uint8_t* const win = win_;
     std::uint8_t* out = win + w_;
-    std::uint8_t* const outLast = win + kFastWindowLimit;
-    const std::uint32_t* const arena = arena_.data();
-    const std::uint32_t* const fastLit = fast.entries;
-    constexpr unsigned kLitMask = (1u << kFastLitBits) - 1;
-    constexpr unsigned kDistMask = (1u << kFastDistBits) - 1;
-    FastExit exit = FastExit::Stopped;
-
-    // Only the low byte of bc is the count: a fast entry's low byte is what it
-    // consumes, so the whole entry is subtracted, which saves a mask per symbol.
-    // The bits above are put right when the loop ends.
-    auto refill = [&] {
-        bb |= Load64(in) << (bc & 63);
-        in += 7 - ((bc >> 3) & 7);
-        bc |= 56;
-    };
-    auto consume = [&](unsigned n) {
-        bb >>= n;
-        bc -= n;
-    };
-    auto consumeEntry = [&](std::uint32_t e) {
-        bb >>= static_cast<std::uint8_t>(e);
-        bc -= e;
-    };
-    // The value of a length or distance entry: its base plus its extra bits.
-    auto value = [&](std::uint32_t e) {
-        unsigned all = e & 0xFF;
-        // The code's length is in bits 8 to 11 and bits 12 and 13 are clear: a
-        // shift takes its count modulo 64 anyway, so no mask is needed.
-        auto v = static_cast<std::uint32_t>((bb & Mask(all)) >> ((e >> 8) & 63));
-        consumeEntry(e);
-        return (e >> 16) + v;
-    };
-
-    refill();
-    std::uint32_t e = fastLit[bb & kLitMask];
-    // The loop's test, checked only once the rounds known to pass it are used
-    // up: a round moves in on by 7 bytes at most and out by 258. Two compares
-    // against values the loop has no register for cost more than a count.
-    std::size_t rounds = 0;
-    for (;;) {
-        if (rounds == 0) [[unlikely]] {
-            if (in > inLast || out > outLast) break;
-            rounds =
-                std::min(static_cast<std::size_t>(inLast - in) / 7, static_cast<std::size_t>(outLast - out) / 258) + 1;
-        }
-        --rounds;
-        refill();
-        if (e & kFastLiteral) {
-            // Literals come in runs; three fit the bits of one refill.
-            consumeEntry(e);
-            *out++ = static_cast<std::uint8_t>(e >> 16);
-            e = fastLit[bb & kLitMask];
-            if (e & kFastLiteral) {
-                consumeEntry(e);
-                *out++ = static_cast<std::uint8_t>(e >> 16);
-                e = fastLit[bb & kLitMask];
-                if (e & kFastLiteral) {
-                    consumeEntry(e);
-                    *out++ = static_cast<std::uint8_t>(e >> 16);
-                    e = fastLit[bb & kLitMask];
-                }
-            }
-            continue;
-        }
-
-        // An invalid code sends the slow loop back to this symbol's first bit,
-        // to report it at the very bit where it happens.
-        const std::uint64_t startBb = bb;
-        const unsigned startBc = bc;
-        std::uint32_t n;
-        if (e & kFastSlow) [[unlikely]] {
-            // A long code, the end of the block or an invalid symbol: the
-            // block's own tables tell which.
-            std::uint32_t x = arena[lit.root + (bb & Mask(lit.width))];
-            unsigned op = EntryOp(x);
-            while (op > kOpLiteral && op != kOpInvalid) {
-                consume(EntryBits(x));
-                x = arena[EntryBase(x) + (bb & Mask(op - kOpLiteral))];
-                op = EntryOp(x);
-            }
-            if (op == kOpInvalid) {
-                bb = startBb;
-                bc = startBc;
-                break;
-            }
-            consume(EntryBits(x));
-            if (op == kOpLiteral) {
-                *out++ = static_cast<std::uint8_t>(EntryBase(x));
-                e = fastLit[bb & kLitMask];
-                continue;
-            }
-            if (op == kOpEnd) {
-                exit = FastExit::EndOfBlock;
-                break;
-            }
-            n = EntryBase(x) + static_cast<std::uint32_t>(bb & Mask(op));
-            consume(op);
-        } else {
-            n = value(e);
-        }
-
-        e = fastLit[FastTables::kDist + (bb & kDistMask)];
-        std::uint32_t distance;
-        if (e & kFastSlow) [[unlikely]] {
-            std::uint32_t x = arena[dist.root + (bb & Mask(dist.width))];
-            unsigned op = EntryOp(x);
-            while (op > kOpLiteral && op != kOpInvalid) {
-                consume(EntryBits(x));
-                x = arena[EntryBase(x) + (bb & Mask(op - kOpLiteral))];
-                op = EntryOp(x);
-            }
-            if (op > 13) {
-                bb = startBb;
-                bc = startBc;
-                break;
-            }
-            consume(EntryBits(x));
-            distance = EntryBase(x) + static_cast<std::uint32_t>(bb & Mask(op));
-            consume(op);
-        } else {
-            distance = value(e);
-        }
-        e = fastLit[bb & kLitMask];
-
-        // The source may start in the history below the window; either way it
-        // lies straight behind the destination.
-        const std::uint8_t* src = out - distance;
-        std::uint8_t* const end = out + n;
-        if (distance >= 8) [[likely]] {
-            // Each word's source is final before it is read. Five words hold
-            // most matches whole, without a branch on the length.
-            Store64(out, Load64(src));
-            Store64(out + 8, Load64(src + 8));
-            Store64(out + 16, Load64(src + 16));
-            Store64(out + 24, Load64(src + 24));
-            Store64(out + 32, Load64(src + 32));
-            if (n > kOvercopy) {
-                out += kOvercopy;
-                src += kOvercopy;
-                do {
-                    Store64(out, Load64(src));
-                    Store64(out + 8, Load64(src + 8));
-                    out += 16;
-                    src += 16;
-                } while (out < end);
-            }
-        } else {
-            CopyShortDistance(out, distance, n);
-        }
-        out = end;
-    }
-
-    // Close to the window's end: one symbol at a time, exact copies, and only
-    // while the symbol's bytes stay short of the end, which the slow loop
-    // reaches itself. Anything out of the ordinary is left to it as well.
-    while (exit == FastExit::Stopped && out > outLast && in <= inLast) {
-        refill();
-        const std::uint64_t startBb = bb;
-        const unsigned startBc = bc;
-        e = fastLit[bb & kLitMask];
-        if (e & kFastLiteral) {
-            if (out + 1 >= win + kWindowSize) break;
-            consumeEntry(e);
-            *out++ = static_cast<std::uint8_t>(e >> 16);
-            continue;
-        }
-        if (e & kFastSlow) break;
-        std::uint32_t n = value(e);
-        e = fastLit[FastTables::kDist + (bb & kDistMask)];
-        if ((e & kFastSlow) || out + n >= win + kWindowSize) {
-            bb = startBb;
-            bc = startBc;
-            break;
-        }
-        const std::uint8_t* src = out - value(e);
-        for (std::uint32_t k = 0; k < n; ++k)
-            out[k] = src[k];
-        out += n;
-    }
+    FastPass pass{.in = in,
+                  .inLast = inLast,
+                  .bb = bb,
+                  .bc = bc,
+                  .out = out,
+                  .outLast = win + kFastWindowLimit,
+                  .arena = arena_.data(),
+                  .fastLit = fast.entries,
+                  .lit = lit,
+                  .dist = dist};
+    FastExit exit = pass.Rounds();
+    if (exit == FastExit::Stopped) pass.RoundsNearWindowEnd();
 
     // Put back the history that the last copies wrote over.
     {
@@ -912,22 +1014,9 @@ FastExit Inflater::FastLoop(const Table& lit, const Table& dist, const FastTable
         std::memcpy(out, history_ + w, std::min(kWindowSize - w, kOvercopy));
     }
 
-    // Settle the account with the slow reader: it would have taken the bytes up
-    // to the end of the last request, the next symbol's first lookup (or the
-    // end-of-block code just read).
-    bc &= 0xFF;
-    std::int64_t pos = 8 * (in - in0) - static_cast<std::int64_t>(bc);
-    std::int64_t reach = exit == FastExit::EndOfBlock ? pos : pos + lit.width;
-    std::int64_t taken = reach > 0 ? (reach + 7) / 8 : 0;
-    while (in - in0 < taken && in < inLast + 8) {
-        // At most one byte: the loop leaves with 8 bits or more held, and it
-        // always has one byte of the quiet input left.
-        bb |= static_cast<std::uint64_t>(*in++) << bc;
-        bc += 8;
-    }
-    unsigned held = static_cast<unsigned>(8 * taken - pos);
-    bitBuf_ = bb & Mask(held);
-    bitCount_ = held;
+    const std::int64_t taken = pass.Settle(in0, exit == FastExit::EndOfBlock);
+    bitBuf_ = bb;
+    bitCount_ = bc;
     TakeInput(taken);
     w_ = static_cast<std::uint32_t>(out - win);
     if (exit == FastExit::EndOfBlock) io_.OutCount = static_cast<std::int32_t>(w_);

@@ -8,15 +8,15 @@
 #include "archive/SharedState.h"
 #include "archive/UnZIP.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/ZipBuilder.h"
+#include "tools/zipbuilder/ZipBuilder.h"
 
 using namespace mx::archive;
-using mx::test::BuildZip;
-using mx::test::PutLe16;
-using mx::test::PutLe32;
 using mx::test::TempFolder;
-using mx::test::ZipEntrySpec;
-using mx::test::ZipLayout;
+using mx::zipbuilder::BuildZip;
+using mx::zipbuilder::PutLe16;
+using mx::zipbuilder::PutLe32;
+using mx::zipbuilder::ZipEntrySpec;
+using mx::zipbuilder::ZipLayout;
 
 namespace {
 

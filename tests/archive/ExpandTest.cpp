@@ -5,20 +5,21 @@
 #include <map>
 
 #include "tests/support/DecodeHarness.h"
-#include "tests/support/LegacyBits.h"
 #include "tests/support/LegacyZipReader.h"
+#include "tools/legacyzip/BitWriter.h"
 
 using namespace mx::test;
+using mx::legacyzip::BitWriter;
 
 namespace {
 
 // Follower sets for 255 down to 0; the map gives the non-empty ones.
-LegacyBits Sets(const std::map<int, std::string>& sets = {}) {
-    LegacyBits b;
+BitWriter Sets(const std::map<int, std::string>& sets = {}) {
+    BitWriter b;
     for (int value = 255; value >= 0; --value) {
         auto it = sets.find(value);
         std::string followers = it == sets.end() ? "" : it->second;
-        b.Bits(static_cast<std::uint32_t>(followers.size()), 6);
+        b.Put(static_cast<std::uint32_t>(followers.size()), 6);
         b.Bytes(followers);
     }
     return b;
@@ -77,7 +78,7 @@ TEST(ExpandDle, SequencesAfterHistory) {
              Row{"factor 4: 15 length bits take a third byte", 4, Str({144, 0x0F, 2, 1}),
                  h + Alternating(h[298], h[299], 15 + 2 + 3)},
          }) {
-        LegacyBits b = Sets();
+        BitWriter b = Sets();
         b.Bytes(h).Bytes(row.dle);
         DecodeResult r = Expand(row.factor, b.Str(), static_cast<std::int32_t>(row.expected.size()));
         EXPECT_EQ(r.output.size(), row.expected.size()) << row.what;
@@ -88,7 +89,7 @@ TEST(ExpandDle, SequencesAfterHistory) {
 
 TEST(ExpandDle, CopyAtTheStartReadsZeroBytes) {
     for (int factor = 1; factor <= 4; ++factor) {
-        LegacyBits b = Sets();
+        BitWriter b = Sets();
         b.Bytes(Str({144, 0x05, 0x00, 'k'}));
         EXPECT_EQ(Expand(factor, b.Str(), 9).output, std::string(8, '\0') + "k") << "factor " << factor;
     }
@@ -97,20 +98,20 @@ TEST(ExpandDle, CopyAtTheStartReadsZeroBytes) {
 TEST(ExpandFollowers, SetsAreReadFrom255DownAndPickedByIndex) {
     // The set of 255 comes first in the data, the set of 0 last. The byte
     // before the first one counts as 0.
-    LegacyBits b = Sets({{0, "PQR"}, {'R', "\xFF"}, {255, "!"}});
-    b.Bits(0, 1).Bits(1, 2); // after 0: index 1 of 3 (2 bits) is 'Q'
-    b.Byte('z');             // 'Q' has an empty set: a plain byte, no flag
-    b.Byte('R');             // so has 'z'
-    b.Bits(0, 1).Bits(0, 1); // after 'R': index 0 of 1 (1 bit) is 255
-    b.Bits(0, 1).Bits(0, 1); // after 255: '!'
-    b.Byte('#');             // '!' has an empty set
+    BitWriter b = Sets({{0, "PQR"}, {'R', "\xFF"}, {255, "!"}});
+    b.Put(0, 1).Put(1, 2); // after 0: index 1 of 3 (2 bits) is 'Q'
+    b.Byte('z');           // 'Q' has an empty set: a plain byte, no flag
+    b.Byte('R');           // so has 'z'
+    b.Put(0, 1).Put(0, 1); // after 'R': index 0 of 1 (1 bit) is 255
+    b.Put(0, 1).Put(0, 1); // after 255: '!'
+    b.Byte('#');           // '!' has an empty set
     DecodeResult r = Expand(1, b.Str(), 6);
     EXPECT_EQ(r.output, Str({'Q', 'z', 'R', 255, '!', '#'}));
 }
 
 TEST(ExpandFollowers, FlagOneMeansAPlainByteEvenForAMember) {
-    LegacyBits b = Sets({{0, "ab"}});
-    b.Bits(1, 1).Byte('a'); // 'a' sent plainly although it is in the set
+    BitWriter b = Sets({{0, "ab"}});
+    b.Put(1, 1).Byte('a'); // 'a' sent plainly although it is in the set
     b.Byte('c');
     EXPECT_EQ(Expand(2, b.Str(), 2).output, "ac");
 }
@@ -132,9 +133,9 @@ TEST(ExpandFollowers, OversizedCountsStayInsideTheirSet) {
         for (int i = 0; i < row.count; ++i)
             followers.push_back(static_cast<char>('a' + i % 26));
         // All the sent bytes are read, so what follows the sets stays in step.
-        LegacyBits b = Sets({{0, followers}});
-        b.Bits(0, 1).Bits(static_cast<std::uint32_t>(row.index), 6);
-        if (row.expected == '\0') b.Bits(1, 1); // after 0 its set is in force again
+        BitWriter b = Sets({{0, followers}});
+        b.Put(0, 1).Put(static_cast<std::uint32_t>(row.index), 6);
+        if (row.expected == '\0') b.Put(1, 1); // after 0 its set is in force again
         b.Byte('!');
         DecodeResult r = Expand(1, b.Str(), 2);
         EXPECT_EQ(r.output, std::string(1, row.expected) + "!") << row.what;
@@ -145,7 +146,7 @@ TEST(ExpandEnd, SizeDecidesWhereTheEntryEnds) {
     // Three plain bytes end exactly on a byte boundary, so the last packed byte
     // is fetched while the second one is still being read; the third must still
     // come out.
-    LegacyBits b = Sets();
+    BitWriter b = Sets();
     b.Bytes("abc");
     struct Row {
         const char* what;

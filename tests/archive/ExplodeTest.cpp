@@ -1,15 +1,16 @@
 // Method 6 (imploded) through UnpackEntry. Streams are built by hand: the tree
-// descriptions as bytes, then the items bit by bit (see LegacyBits).
+// descriptions as bytes, then the items bit by bit (see BitWriter).
 #include <gtest/gtest.h>
 
 #include "archive/Messages.h"
 #include "tests/support/DecodeHarness.h"
-#include "tests/support/LegacyBits.h"
 #include "tests/support/LegacyZipReader.h"
+#include "tools/legacyzip/BitWriter.h"
 
 using namespace mx::test;
 using mx::archive::msgAmbiguousTree;
 using mx::archive::msgBadBlock;
+using mx::legacyzip::BitWriter;
 
 namespace {
 
@@ -33,7 +34,7 @@ struct Items {
         bits.Bytes(kTree64).Bytes(kTree64);
     }
     Items& Literal(std::uint8_t c) {
-        bits.Bits(1, 1);
+        bits.Put(1, 1);
         if (ThreeTrees(flags))
             bits.Code(255u - c, 8);
         else
@@ -44,15 +45,15 @@ struct Items {
     Items& Match(std::uint32_t distance, int length) {
         std::uint32_t d = distance - 1;
         int extra = length - MinMatch(flags);
-        bits.Bits(0, 1).Bits(d, LowBits(flags)).Code(63u - (d >> LowBits(flags)), 6);
+        bits.Put(0, 1).Put(d, LowBits(flags)).Code(63u - (d >> LowBits(flags)), 6);
         if (extra >= 63)
-            bits.Code(0, 6).Bits(static_cast<std::uint32_t>(extra - 63), 8);
+            bits.Code(0, 6).Put(static_cast<std::uint32_t>(extra - 63), 8);
         else
             bits.Code(63u - static_cast<std::uint32_t>(extra), 6);
         return *this;
     }
     std::uint16_t flags;
-    LegacyBits bits;
+    BitWriter bits;
 };
 
 DecodeResult Explode(std::uint16_t flags, const std::string& packed, std::int32_t unpackedSize) {
@@ -73,10 +74,10 @@ TEST(ExplodeTrees, TwoCodesOfOneBitPutSymbolZeroOnTheOneBranch) {
         std::string expected;
     };
     for (Row row : {Row{1, "xxx"}, Row{0, "xxxx"}}) {
-        LegacyBits b;
+        BitWriter b;
         b.Bytes(kTreeTwo + kTreeTwo);
-        b.Bits(1, 1).Byte('x');                                                                // literal
-        b.Bits(0, 1).Bits(0, 6).Bits(1, 1).Bits(static_cast<std::uint32_t>(row.lengthBit), 1); // distance 1
+        b.Put(1, 1).Byte('x');                                                             // literal
+        b.Put(0, 1).Put(0, 6).Put(1, 1).Put(static_cast<std::uint32_t>(row.lengthBit), 1); // distance 1
         DecodeResult r = Explode(k4K2T, b.Str(), static_cast<std::int32_t>(row.expected.size()));
         EXPECT_EQ(r.output, row.expected) << "length bit " << row.lengthBit;
         EXPECT_TRUE(r.errors.empty());
@@ -115,10 +116,10 @@ TEST(ExplodeTrees, BadDescriptionsAreReported) {
 TEST(ExplodeTrees, DecodingIntoAnEmptyBranchIsReported) {
     // A length tree of one code (symbol 0 on the 0 branch); the match then takes
     // the 1 branch.
-    LegacyBits b;
+    BitWriter b;
     b.Bytes(std::string("\x00\x00", 2) + kTree64);
-    b.Bits(1, 1).Byte('q');
-    b.Bits(0, 1).Bits(0, 6).Code(63, 6).Bits(1, 1);
+    b.Put(1, 1).Byte('q');
+    b.Put(0, 1).Put(0, 6).Code(63, 6).Put(1, 1);
     DecodeResult r = Explode(k4K2T, b.Str(), 100);
     EXPECT_EQ(r.errors, std::vector<std::int32_t>{msgAmbiguousTree});
     EXPECT_EQ(r.output, "q"); // what came before the error is kept

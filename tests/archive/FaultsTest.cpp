@@ -13,13 +13,15 @@
 #include "platform/SystemErrors.h"
 #include "tests/support/RecordingOwner.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/ZipBuilder.h"
+#include "tests/support/ZipRun.h"
+#include "tools/zipbuilder/ZipBuilder.h"
 
 using namespace mx::archive;
 using namespace mx::platform;
-using mx::test::BuildZip;
 using mx::test::RecordingOwner;
 using mx::test::TempFolder;
+using mx::test::ZipRun;
+using mx::zipbuilder::BuildZip;
 using Journal = std::vector<std::string>;
 
 namespace {
@@ -71,44 +73,27 @@ TEST(Faults, AFailedWriteOrCloseAbandonsOnlyThatEntry) {
     };
     for (const Case& c : cases) {
         ClearedFaults cleared;
-        TempFolder dir;
-        dir.WriteFile(
-            "a.zip",
-            BuildZip({{.name = "a.txt", .data = std::string(70000, 'a')}, {.name = "b.txt", .data = "b"}}).bytes);
-        TUnZIP z;
-        RecordingOwner owner;
-        z.SetArchiveFile(dir / "a.zip");
-        z.SetExtractDir(dir / "out");
-        z.SetFileSpec(TStringList{"*.*"});
-        owner.Attach(z, dir / "out\\");
+        ZipRun r;
+        r.Prepare(BuildZip({{.name = "a.txt", .data = std::string(70000, 'a')}, {.name = "b.txt", .data = "b"}}).bytes);
         PlanFault(c.op, c.nth, kErrorDiskFull);
-        z.ExtractFiles();
-        EXPECT_EQ(owner.journal, c.journal);
-        EXPECT_EQ(dir.ReadFile("out\\b.txt"), "b");
+        EXPECT_EQ(r.Extract(), c.journal);
+        EXPECT_EQ(r.Out("b.txt"), "b");
         EXPECT_EQ(OpenFileCount(), 0);
         // Nothing is left open: the archive and the partial file can be removed.
-        EXPECT_EQ(RemoveFile(dir / "out\\a.txt"), 0);
-        EXPECT_EQ(RemoveFile(dir / "a.zip"), 0);
+        EXPECT_EQ(RemoveFile(r.Target() + "a.txt"), 0);
+        EXPECT_EQ(RemoveFile(r.ArchivePath()), 0);
     }
 }
 
 TEST(Faults, AReadFailureInTheDirectoryEndsTheRunThroughItsClosingSteps) {
     ClearedFaults cleared;
-    TempFolder dir;
-    dir.WriteFile("a.zip", BuildZip({{.name = "a.txt", .data = "a"}, {.name = "b.txt", .data = "b"}}).bytes);
-    TUnZIP z;
-    RecordingOwner owner;
-    z.SetArchiveFile(dir / "a.zip");
-    z.SetExtractDir(dir / "out");
-    z.SetFileSpec(TStringList{"*.*"});
-    owner.Attach(z, dir / "out\\");
+    ZipRun r;
+    r.Prepare(BuildZip({{.name = "a.txt", .data = "a"}, {.name = "b.txt", .data = "b"}}).bytes);
     PlanFault(FaultOp::Read, 4, kErrorReadFault); // tail, end record, first header, then the first name
-    z.ExtractFiles();
-    EXPECT_EQ(owner.journal, (Journal{"activate", "deactivate"}));
+    EXPECT_EQ(r.Extract(), (Journal{"activate", "deactivate"}));
     ClearFaults();
-    owner.journal.clear();
-    z.ExtractFiles();
-    EXPECT_EQ(owner.journal.size(), 6u) << "the next run works";
+    r.owner.journal.clear();
+    EXPECT_EQ(r.Extract().size(), 6u) << "the next run works";
 }
 
 // Every call of every kind fails once in turn, wherever it falls in the run:
@@ -119,7 +104,7 @@ TEST(Faults, AFailureAtAnyCallIsNeverAPassAndLeavesNothingOpen) {
     TempFolder dir;
     const std::vector<std::pair<std::string, std::string>> files{
         {"a.txt", std::string(70000, 'a')}, {"sub\\b.txt", "b"}, {"c.txt", std::string(9000, 'c')}};
-    std::vector<mx::test::ZipEntrySpec> entries;
+    std::vector<mx::zipbuilder::ZipEntrySpec> entries;
     for (const auto& [name, data] : files) {
         std::string stored = name;
         std::replace(stored.begin(), stored.end(), '\\', '/');

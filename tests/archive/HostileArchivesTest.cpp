@@ -8,6 +8,7 @@
 
 #include "tests/support/HostileArchives.h"
 #include "tests/support/LegacyZipReader.h"
+#include "tools/zipbuilder/ZipBuilder.h"
 
 using namespace mx::test;
 
@@ -120,10 +121,11 @@ std::vector<std::pair<std::string, std::size_t>> EntryEnds(const std::string& ar
             v = v << 8 | static_cast<std::uint8_t>(archive[at + static_cast<std::size_t>(i)]);
         return v;
     };
-    std::size_t end = archive.rfind("PK\x05\x06");
+    std::size_t end = archive.rfind(mx::zipbuilder::SignatureBytes(mx::archive::kEndRecordSignature));
     const std::size_t dir = le(end + 16, 4);
     std::vector<std::pair<std::string, std::size_t>> entries; // name, local offset
-    for (std::size_t p = dir; archive.compare(p, 4, "PK\x01\x02") == 0;) {
+    for (std::size_t p = dir;
+         archive.compare(p, 4, mx::zipbuilder::SignatureBytes(mx::archive::kCentralHeaderSignature)) == 0;) {
         std::string name = archive.substr(p + 46, le(p + 28, 2));
         for (char& ch : name)
             if (ch == '/') ch = '\\';

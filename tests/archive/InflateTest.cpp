@@ -1,5 +1,5 @@
 // The deflate decoder on hand-built streams. Each stream is written bit by bit
-// with the small writer below, from a description that says what it holds
+// with the shared bit writer, from a description that says what it holds
 // (block headers, code lengths, symbols), so a row reads as the stream it
 // makes. Rows check the bytes written, the messages in order and the packed
 // bytes left unread; several also run with the word-at-a-time loop switched off
@@ -13,51 +13,16 @@
 
 #include "archive/Messages.h"
 #include "tests/support/DecodeHarness.h"
+#include "tools/legacyzip/BitWriter.h"
 
 namespace mx::test {
 namespace {
 
 using archive::msgBadBlock;
 using archive::msgIncompleteCodeSet;
+using legacyzip::BitWriter;
 
 // --- writing streams ---
-
-class BitWriter {
-public:
-    // n bits of v, least significant first (header fields, extra bits).
-    void Put(std::uint32_t v, int n) {
-        for (int i = 0; i < n; ++i)
-            Bit(i < 32 ? (v >> i) & 1 : 0);
-    }
-    // A Huffman code, most significant bit first.
-    void Code(std::uint32_t code, int len) {
-        for (int i = len - 1; i >= 0; --i)
-            Bit((code >> i) & 1);
-    }
-    void AlignToByte() {
-        while (count_ != 0)
-            Bit(0);
-    }
-    void Byte(std::uint8_t b) { Put(b, 8); }
-    std::size_t BitCount() const { return bytes_.size() * 8 + static_cast<std::size_t>(count_); }
-    std::string Finish() {
-        AlignToByte();
-        return bytes_;
-    }
-
-private:
-    void Bit(std::uint32_t b) {
-        acc_ |= b << count_;
-        if (++count_ == 8) {
-            bytes_ += static_cast<char>(acc_);
-            acc_ = 0;
-            count_ = 0;
-        }
-    }
-    std::string bytes_;
-    std::uint32_t acc_ = 0;
-    int count_ = 0;
-};
 
 // Canonical codes for a list of lengths (0: no code).
 std::vector<std::uint32_t> CanonicalCodes(const std::vector<int>& lengths) {
@@ -219,7 +184,7 @@ void CheckRows(const std::vector<Row>& rows) {
 std::string FixedStream(const std::string& text, const std::string& after = "") {
     BitWriter w;
     Block::Fixed(w, true).Text(text).End();
-    return w.Finish() + after;
+    return w.Str() + after;
 }
 
 TEST(Inflate, BlocksOfEveryKind) {
@@ -228,14 +193,14 @@ TEST(Inflate, BlocksOfEveryKind) {
         // Fixed: literals, a match, an overlapping match (distance 1).
         BitWriter w;
         Block::Fixed(w, true).Text("abcabc").Match(6, 3).Text("x").Match(10, 1).End();
-        rows.push_back({"fixed with matches", w.Finish(), "abcabcabcabcx" + std::string(10, 'x'), {}, 0});
+        rows.push_back({"fixed with matches", w.Str(), "abcabcabcabcx" + std::string(10, 'x'), {}, 0});
     }
     {
         // Two fixed blocks: the second reuses the tables built for the first.
         BitWriter w;
         Block::Fixed(w, false).Text("one ").Match(4, 4).End();
         Block::Fixed(w, true).Text("two").Match(3, 3).End();
-        rows.push_back({"two fixed blocks", w.Finish(), "one one twotwo", {}, 0});
+        rows.push_back({"two fixed blocks", w.Str(), "one one twotwo", {}, 0});
     }
     {
         // Stored, then dynamic, then fixed again (built anew after the release).
@@ -244,14 +209,14 @@ TEST(Inflate, BlocksOfEveryKind) {
         auto lit = Lengths(257, {{'d', 2}, {'y', 2}, {256, 2}, {'n', 2}});
         Block::Dynamic(w, false, lit, {1}).Text("dyn").End();
         Block::Fixed(w, true).Text("|fixed").End();
-        rows.push_back({"stored, dynamic, fixed", w.Finish(), "stored|dyn|fixed", {}, 0});
+        rows.push_back({"stored, dynamic, fixed", w.Str(), "stored|dyn|fixed", {}, 0});
     }
     {
         // A stored block of length 0 puts out nothing.
         BitWriter w;
         Stored(w, false, "");
         Stored(w, true, "z");
-        rows.push_back({"stored LEN 0", w.Finish(), "z", {}, 0});
+        rows.push_back({"stored LEN 0", w.Str(), "z", {}, 0});
     }
     CheckRows(rows);
 }
@@ -270,7 +235,7 @@ TEST(Inflate, StreamEndingRightAfterItsEndOfBlockCode) {
         BitWriter w;
         auto lit = Lengths(257, {{256, 1}, {'p', 2}, {'q', 2}});
         Block::Dynamic(w, true, lit, {1}).Text("pqqp").End();
-        std::string s = w.Finish();
+        std::string s = w.Str();
         rows.push_back({"dynamic, 1-bit end code", s, "pqqp", {}, 0});
     }
     {
@@ -289,7 +254,7 @@ TEST(Inflate, StreamEndingRightAfterItsEndOfBlockCode) {
             lit[static_cast<std::size_t>(200 + i)] = 4;
         lit[210] = 8;
         Block::Dynamic(w, true, lit, {1}).Text("~0~").End();
-        rows.push_back({"dynamic, 3-bit end code, 9-bit codes", w.Finish(), "~0~", {}, 0});
+        rows.push_back({"dynamic, 3-bit end code, 9-bit codes", w.Str(), "~0~", {}, 0});
     }
     // Bytes after the last block are never read.
     rows.push_back({"bytes after the last block", FixedStream("a", "NOT-READ"), "a", {}, 8});
@@ -304,14 +269,14 @@ TEST(Inflate, DistanceCodes) {
         BitWriter w;
         auto lit = Lengths(258, {{'a', 2}, {'b', 2}, {256, 2}, {257, 2}});
         Block::Dynamic(w, true, lit, {1}).Text("ab").Match(3, 1).End();
-        rows.push_back({"single distance code of 1 bit", w.Finish(), "abbbb", {}, 0});
+        rows.push_back({"single distance code of 1 bit", w.Str(), "abbbb", {}, 0});
     }
     {
         // No distance codes at all: fine while the block holds only literals.
         BitWriter w;
         auto lit = Lengths(257, {{'a', 1}, {256, 1}});
         Block::Dynamic(w, true, lit, {0}).Text("aaa").End();
-        rows.push_back({"no distance codes, literals only", w.Finish(), "aaa", {}, 0});
+        rows.push_back({"no distance codes, literals only", w.Str(), "aaa", {}, 0});
     }
     {
         // ... and a length code in such a block is an invalid code. The
@@ -319,7 +284,7 @@ TEST(Inflate, DistanceCodes) {
         BitWriter w;
         auto lit = Lengths(258, {{'a', 1}, {256, 2}, {257, 2}});
         Block::Dynamic(w, true, lit, {0}).Text("aa").Sym(257);
-        rows.push_back({"no distance codes, a length code", w.Finish(), "aa", {msgIncompleteCodeSet}, 0});
+        rows.push_back({"no distance codes, a length code", w.Str(), "aa", {msgIncompleteCodeSet}, 0});
     }
     {
         // HDIST 32: codes 30 and 31 may be given lengths, but using one is an
@@ -328,7 +293,7 @@ TEST(Inflate, DistanceCodes) {
         std::vector<int> dist(32, 5);
         auto lit = Lengths(258, {{'a', 1}, {256, 2}, {257, 2}});
         Block::Dynamic(w, true, lit, dist).Text("a").Sym(257).DistCode(30);
-        rows.push_back({"HDIST 32 with code 30", w.Finish(), "a", {msgIncompleteCodeSet}, 0});
+        rows.push_back({"HDIST 32 with code 30", w.Str(), "a", {msgIncompleteCodeSet}, 0});
     }
     {
         // Every lookup takes its table's full width. Here the distance table is
@@ -347,7 +312,7 @@ TEST(Inflate, DistanceCodes) {
             }
             b.Text("a").Match(3, 1).End();
             // With the error, the literals before the match are what was decoded.
-            return Row{"", w.Finish(), errors.empty() ? text + "aaa" : text, errors, 0};
+            return Row{"", w.Str(), errors.empty() ? text + "aaa" : text, errors, 0};
         };
         Row tight = make(0, {msgBadBlock});
         tight.name = "distance lookup past the end";
@@ -360,13 +325,13 @@ TEST(Inflate, DistanceCodes) {
         // In a fixed block, distance code 30 ...
         BitWriter w;
         Block::Fixed(w, true).Text("xy").Sym(257).DistCode(30);
-        rows.push_back({"fixed, distance code 30", w.Finish(), "xy", {msgBadBlock}, 0});
+        rows.push_back({"fixed, distance code 30", w.Str(), "xy", {msgBadBlock}, 0});
     }
     {
         // ... and length symbol 286 are invalid codes, reported as bad blocks.
         BitWriter w;
         Block::Fixed(w, true).Text("xy").Sym(286);
-        rows.push_back({"fixed, length symbol 286", w.Finish(), "xy", {msgBadBlock}, 0});
+        rows.push_back({"fixed, length symbol 286", w.Str(), "xy", {msgBadBlock}, 0});
     }
     {
         // In a dynamic block, symbol 287 (HLIT 288) is an invalid code.
@@ -377,7 +342,7 @@ TEST(Inflate, DistanceCodes) {
         lit[257] = 2;
         lit[287] = 2;
         Block::Dynamic(w, true, lit, {1}).Text("a").Sym(287);
-        rows.push_back({"dynamic, length symbol 287", w.Finish(), "a", {msgIncompleteCodeSet}, 0});
+        rows.push_back({"dynamic, length symbol 287", w.Str(), "a", {msgIncompleteCodeSet}, 0});
     }
     CheckRows(rows);
 }
@@ -481,7 +446,7 @@ TEST(Inflate, DynamicHeaders) {
             std::vector<int> dist(lengths.begin() + h.hlit, lengths.end());
             Block(w, lit, dist).Text(h.body).End();
         }
-        CheckRows({{h.name, w.Finish(), h.output, h.errors, 0}});
+        CheckRows({{h.name, w.Str(), h.output, h.errors, 0}});
     }
 }
 
@@ -493,7 +458,7 @@ TEST(Inflate, DamagedData) {
         Stored(w, false, "kept");
         w.Put(1, 1);
         w.Put(3, 2);
-        rows.push_back({"block type 3", w.Finish(), "kept", {msgBadBlock}, 0});
+        rows.push_back({"block type 3", w.Str(), "kept", {msgBadBlock}, 0});
     }
     {
         // LEN and NLEN disagree: the bytes waiting in the window are dropped.
@@ -505,7 +470,7 @@ TEST(Inflate, DamagedData) {
         w.Put(5, 16);
         w.Put(5, 16);
         w.Put(0, 40); // never read
-        rows.push_back({"LEN/NLEN mismatch", w.Finish(), "", {msgBadBlock}, 5});
+        rows.push_back({"LEN/NLEN mismatch", w.Str(), "", {msgBadBlock}, 5});
     }
     {
         // Data that ends inside a block (10 bytes: the header and nine 8-bit
@@ -518,7 +483,7 @@ TEST(Inflate, DamagedData) {
         // A stored block announcing more bytes than there are.
         BitWriter w;
         Stored(w, true, std::string(100, 's'));
-        rows.push_back({"stored block cut short", w.Finish().substr(0, 50), std::string(45, 's'), {msgBadBlock}, 0});
+        rows.push_back({"stored block cut short", w.Str().substr(0, 50), std::string(45, 's'), {msgBadBlock}, 0});
     }
     CheckRows(rows);
 }
@@ -538,7 +503,7 @@ TEST(Inflate, Window) {
         BitWriter w;
         Stored(w, false, first);
         Stored(w, true, second);
-        CheckRows({{"stored block across the window's end", w.Finish(), first + second, {}, 0}});
+        CheckRows({{"stored block across the window's end", w.Str(), first + second, {}, 0}});
     }
     {
         // The same, then an error: what was decoded up to it is written, the
@@ -548,7 +513,7 @@ TEST(Inflate, Window) {
         Stored(w, false, second);
         w.Put(1, 1);
         w.Put(3, 2);
-        CheckRows({{"error after the window's end", w.Finish(), first + second, {msgBadBlock}, 0}});
+        CheckRows({{"error after the window's end", w.Str(), first + second, {msgBadBlock}, 0}});
     }
     {
         // Matches that reach across the window's end and back to its far end.
@@ -565,14 +530,14 @@ TEST(Inflate, Window) {
         for (int k = 0; k < 258; ++k)
             expect += expect[expect.size() - 32768];
         b.End();
-        CheckRows({{"matches across the window's end", w.Finish(), expect, {}, 0}});
+        CheckRows({{"matches across the window's end", w.Str(), expect, {}, 0}});
     }
 
     // A distance before the entry's first byte: zeros in a new run, the
     // previous entry's bytes in the same run.
     BitWriter w;
     Block::Fixed(w, true).Text("q").Match(5, 32767).End();
-    std::string reachBack = w.Finish();
+    std::string reachBack = w.Str();
     for (bool fast : {true, false}) {
         DecodeSession session;
         DecodeRequest r;
@@ -611,7 +576,7 @@ TEST(Inflate, Window) {
             longer += longer[longer.size() - static_cast<std::size_t>(distance)];
     }
     b1.End();
-    const std::string earlier = w1.Finish();
+    const std::string earlier = w1.Str();
     const std::size_t end = longer.size() % 32768;
     std::string window(32768, '\0');
     for (std::size_t i = 0; i < window.size(); ++i)
@@ -632,7 +597,7 @@ TEST(Inflate, Window) {
         match(3 + (i * 53) % 256, 32768 - 300 - 97 * i);
     match(258, 32768);
     b2.End();
-    const std::string later = w2.Finish();
+    const std::string later = w2.Str();
     for (bool fast : {true, false}) {
         DecodeSession session;
         DecodeRequest r;
@@ -660,7 +625,7 @@ TEST(Inflate, ProgressAndBytesLeft) {
         data[i] = static_cast<char>(i * 7);
     BitWriter w;
     Stored(w, true, data);
-    std::string thousand = w.Finish();
+    std::string thousand = w.Str();
     ASSERT_EQ(thousand.size(), 1000u);
     std::vector<int> everyFifty;
     for (int p = 5; p <= 100; p += 5)
@@ -722,7 +687,7 @@ TEST(Inflate, FastLoopChangesNothingVisible) {
         }
     }
     b.End();
-    std::string stream = w.Finish();
+    std::string stream = w.Str();
     DecodeResult whole = Inflate(stream);
     ASSERT_EQ(whole.output, expect);
     for (std::size_t cut : {stream.size(), stream.size() - 1, stream.size() / 2, std::size_t{40000}, std::size_t{33}}) {

@@ -5,15 +5,13 @@
 #include "archive/UnZIP.h"
 #include "archive/decoders/Decryption.h"
 #include "platform/FileSystem.h"
-#include "tests/support/RecordingOwner.h"
-#include "tests/support/TempFolder.h"
-#include "tests/support/ZipBuilder.h"
+#include "tests/support/ZipRun.h"
+#include "tools/zipbuilder/ZipBuilder.h"
 
 using namespace mx::archive;
-using mx::test::BuildZip;
-using mx::test::RecordingOwner;
-using mx::test::TempFolder;
-using mx::test::ZipEntrySpec;
+using mx::test::ZipRun;
+using mx::zipbuilder::BuildZip;
+using mx::zipbuilder::ZipEntrySpec;
 using Journal = std::vector<std::string>;
 
 namespace {
@@ -33,20 +31,11 @@ ZipEntrySpec Secret(const std::string& name, const std::string& data, const std:
     return {.name = name, .data = data, .password = password};
 }
 
-struct PasswordRun {
-    TempFolder dir;
-    TUnZIP z;
-    RecordingOwner owner;
-    Journal Extract(const std::vector<ZipEntrySpec>& entries) {
-        dir.WriteFile("s.zip", BuildZip(entries).bytes);
-        z.SetArchiveFile(dir / "s.zip");
-        z.SetExtractDir(dir / "out");
-        z.SetFileSpec(TStringList{"*.*"});
-        owner.Attach(z, dir / "out\\");
-        z.ExtractFiles();
-        return owner.journal;
-    }
-};
+// Writes the entries as an archive and extracts it with what the test has set.
+Journal ExtractAll(ZipRun& r, const std::vector<ZipEntrySpec>& entries) {
+    r.Prepare(BuildZip(entries).bytes, "s.zip");
+    return r.Extract();
+}
 
 } // namespace
 
@@ -107,18 +96,18 @@ TEST(Decryption, KeyScheduleMatchesTheKnownStartAndOneStep) {
 }
 
 TEST(PasswordProcedure, AListedPasswordOpensTheEntry) {
-    PasswordRun r;
+    ZipRun r;
     r.z.SetPasswords({"wrong", "open sesame"});
-    EXPECT_EQ(r.Extract({Secret("a.txt", "secret data", "open sesame")}),
+    EXPECT_EQ(ExtractAll(r, {Secret("a.txt", "secret data", "open sesame")}),
               (Journal{"activate", "begin a.txt 1", "end a.txt pass", "deactivate"}));
     EXPECT_EQ(r.dir.ReadFile("out\\a.txt"), "secret data");
 }
 
 TEST(PasswordProcedure, TheOwnerIsAskedOnceForEntriesSharingAPassword) {
-    PasswordRun r;
+    ZipRun r;
     r.owner.assignPasswordHandler = true;
     r.owner.passwordAnswers = {"pw"};
-    EXPECT_EQ(r.Extract({Secret("a.txt", "one", "pw"), Secret("b.txt", "two", "pw")}),
+    EXPECT_EQ(ExtractAll(r, {Secret("a.txt", "one", "pw"), Secret("b.txt", "two", "pw")}),
               (Journal{"activate", "begin a.txt 1", "password a.txt []", "end a.txt pass", "begin b.txt 2",
                        "end b.txt pass", "deactivate"}));
     EXPECT_EQ(r.z.Passwords(), TStringList{"pw"});
@@ -126,39 +115,39 @@ TEST(PasswordProcedure, TheOwnerIsAskedOnceForEntriesSharingAPassword) {
 }
 
 TEST(PasswordProcedure, AWrongListedPasswordWithoutHandlerPassesTheEntryOver) {
-    PasswordRun r;
+    ZipRun r;
     r.z.SetPasswords({"wrong"});
     EXPECT_EQ(
-        r.Extract({Secret("a.txt", "one", "pw"), {.name = "b.txt", .data = "plain"}}),
+        ExtractAll(r, {Secret("a.txt", "one", "pw"), {.name = "b.txt", .data = "plain"}}),
         (Journal{"activate", "begin a.txt 1", "end a.txt fail", "begin b.txt 2", "end b.txt pass", "deactivate"}));
     EXPECT_FALSE(mx::platform::FindFirstExists(r.dir / "out\\a.txt"));
 }
 
 TEST(PasswordProcedure, ThreeWrongAnswersEndTheRun) {
-    PasswordRun r;
+    ZipRun r;
     r.z.SetPasswords({"listed"});
     r.owner.assignPasswordHandler = true;
     r.owner.recordElapsed = true;
     r.owner.passwordAnswers = {"no1", "no2", "no3", "pw"};
-    EXPECT_EQ(r.Extract({Secret("a.txt", "one", "pw"), {.name = "b.txt", .data = "plain"}}),
+    EXPECT_EQ(ExtractAll(r, {Secret("a.txt", "one", "pw"), {.name = "b.txt", .data = "plain"}}),
               (Journal{"activate", "begin a.txt 1", "password a.txt [listed]", "error 26517 a.txt", "password a.txt []",
                        "error 26517 a.txt", "password a.txt []", "error 26517 a.txt", "error 26522 a.txt",
                        "end a.txt fail", "elapsed", "deactivate"}));
 }
 
 TEST(PasswordProcedure, DecliningToTryAgainEndsTheRunAfterThatEntry) {
-    PasswordRun r;
+    ZipRun r;
     r.owner.assignPasswordHandler = true;
-    EXPECT_EQ(r.Extract({Secret("a.txt", "one", "pw"), {.name = "b.txt", .data = "plain"}}),
+    EXPECT_EQ(ExtractAll(r, {Secret("a.txt", "one", "pw"), {.name = "b.txt", .data = "plain"}}),
               (Journal{"activate", "begin a.txt 1", "password a.txt []", "error 26522 a.txt", "end a.txt fail",
                        "deactivate"}));
 }
 
 TEST(PasswordProcedure, PasswordBytesAreUsedAsStored) {
-    PasswordRun r;
+    ZipRun r;
     const std::string password = "p\xE4\xDF\xFFw";
     r.z.SetPasswords({password});
     ZipEntrySpec e = Secret("a.txt", "data", password);
     e.dataDescriptor = true; // checked against the time byte
-    EXPECT_EQ(r.Extract({e}), (Journal{"activate", "begin a.txt 1", "end a.txt pass", "deactivate"}));
+    EXPECT_EQ(ExtractAll(r, {e}), (Journal{"activate", "begin a.txt 1", "end a.txt pass", "deactivate"}));
 }

@@ -4,12 +4,13 @@
 
 #include "archive/Messages.h"
 #include "tests/support/DecodeHarness.h"
-#include "tests/support/LegacyBits.h"
 #include "tests/support/LegacyZipReader.h"
+#include "tools/legacyzip/BitWriter.h"
 
 using namespace mx::test;
 using mx::archive::msgBadBlock;
 using mx::archive::msgStackOverflow;
+using mx::legacyzip::BitWriter;
 
 namespace {
 
@@ -37,7 +38,7 @@ public:
     }
     // For widths past 32 bits: the low 32 bits, then the rest.
     Codes& Wide(std::uint32_t low, std::uint32_t high) {
-        bits_.Bits(low, 32).Bits(high, width_ - 32);
+        bits_.Put(low, 32).Put(high, width_ - 32);
         return *this;
     }
     std::string Str() const { return bits_.Str(); }
@@ -46,10 +47,10 @@ private:
     void Put(std::uint32_t code) {
         for (int done = 0; done < width_; done += 16) {
             int n = width_ - done < 16 ? width_ - done : 16;
-            bits_.Bits(done < 32 ? code >> done : 0, n);
+            bits_.Put(done < 32 ? code >> done : 0, n);
         }
     }
-    LegacyBits bits_;
+    BitWriter bits_;
     int width_ = 9;
 };
 

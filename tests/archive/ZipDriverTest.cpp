@@ -9,48 +9,24 @@
 #include "archive/UnZIP.h"
 #include "platform/FileSystem.h"
 #include "platform/HostPaths.h"
-#include "tests/support/RecordingOwner.h"
-#include "tests/support/TempFolder.h"
-#include "tests/support/ZipBuilder.h"
+#include "tests/support/ZipRun.h"
+#include "tools/zipbuilder/ZipBuilder.h"
 
 using namespace mx::archive;
-using mx::test::BuildZip;
-using mx::test::RecordingOwner;
-using mx::test::TempFolder;
-using mx::test::ZipEntrySpec;
-using mx::test::ZipLayout;
+using mx::test::ZipRun;
+using mx::zipbuilder::BuildZip;
+using mx::zipbuilder::ZipEntrySpec;
+using mx::zipbuilder::ZipLayout;
 using Journal = std::vector<std::string>;
 
 namespace {
-
-struct ZipRunFixture {
-    TempFolder dir;
-    TUnZIP z;
-    RecordingOwner owner;
-
-    // Writes the archive, points the component at it with FileSpec "*.*" and
-    // the target folder "out\".
-    void Prepare(const std::string& archiveBytes) {
-        dir.WriteFile("a.zip", archiveBytes);
-        z.SetArchiveFile(dir / "a.zip");
-        z.SetExtractDir(dir / "out");
-        z.SetFileSpec(TStringList{"*.*"});
-    }
-    Journal Extract() {
-        owner.Attach(z, dir / "out\\");
-        z.ExtractFiles();
-        return owner.journal;
-    }
-    std::string Out(const std::string& name) const { return dir.ReadFile("out\\" + name); }
-    bool Exists(const std::string& name) const { return mx::platform::FindFirstExists(dir / ("out\\" + name)); }
-};
 
 ZipEntrySpec Stored(const std::string& name, const std::string& data) { return {.name = name, .data = data}; }
 
 } // namespace
 
 TEST(ZipDriver, ExtractsStoredEntriesInDirectoryOrder) {
-    ZipRunFixture r;
+    ZipRun r;
     r.Prepare(BuildZip({Stored("a.txt", "alpha"), Stored("sub/b.txt", "beta"), Stored("empty.txt", "")}).bytes);
     r.owner.recordElapsed = true;
     EXPECT_EQ(r.Extract(),
@@ -78,7 +54,7 @@ TEST(ZipDriver, SelectionFollowsFileSpec) {
         {{"*.doc", "nothing"}, {"notes.doc"}},
     };
     for (const Case& c : cases) {
-        ZipRunFixture r;
+        ZipRun r;
         r.Prepare(BuildZip({Stored("readme.txt", "1"), Stored("docs/readme.txt", "2"), Stored("notes.doc", "3"),
                             Stored("readme.txt", "4")})
                       .bytes);
@@ -93,7 +69,7 @@ TEST(ZipDriver, SelectionFollowsFileSpec) {
 }
 
 TEST(ZipDriver, FoldersAndVolumeLabelsAreNeverSelected) {
-    ZipRunFixture r;
+    ZipRun r;
     ZipEntrySpec folder = Stored("dir/", "");
     folder.externalAttr = 0x10;
     ZipEntrySpec label = Stored("LABEL", "");
@@ -103,7 +79,7 @@ TEST(ZipDriver, FoldersAndVolumeLabelsAreNeverSelected) {
 }
 
 TEST(ZipDriver, AnEmptyFileSpecSelectsNothing) {
-    ZipRunFixture r;
+    ZipRun r;
     r.Prepare(BuildZip({Stored("a.txt", "x")}).bytes);
     r.z.SetFileSpec(TStringList{});
     EXPECT_EQ(r.Extract(), (Journal{"activate", "deactivate"}));
@@ -111,7 +87,7 @@ TEST(ZipDriver, AnEmptyFileSpecSelectsNothing) {
 }
 
 TEST(ZipDriver, OwnerAnswersSkipEntries) {
-    ZipRunFixture r;
+    ZipRun r;
     r.Prepare(BuildZip({Stored("keep.ini", "new settings"), Stored("b.txt", "b")}).bytes);
     r.dir.WriteFile("out\\keep.ini", "user settings");
     r.owner.acceptExisting = [](const std::string& fn) { return fn != "keep.ini"; };
@@ -119,7 +95,7 @@ TEST(ZipDriver, OwnerAnswersSkipEntries) {
     EXPECT_EQ(r.Out("keep.ini"), "user settings");
     EXPECT_EQ(r.z.RecNum, 1) << "the refused entry is not counted";
 
-    ZipRunFixture skipAll;
+    ZipRun skipAll;
     skipAll.Prepare(BuildZip({Stored("a.txt", "a"), Stored("b.txt", "b")}).bytes);
     skipAll.owner.beginEntry = [](const std::string&) { return false; };
     EXPECT_EQ(skipAll.Extract(), (Journal{"activate", "begin a.txt 1", "begin b.txt 1", "deactivate"}));
@@ -128,7 +104,7 @@ TEST(ZipDriver, OwnerAnswersSkipEntries) {
 }
 
 TEST(ZipDriver, AnExceptionInAHandlerEndsTheRunQuietly) {
-    ZipRunFixture r;
+    ZipRun r;
     r.Prepare(BuildZip({Stored("a.txt", "a"), Stored("b.txt", "b")}).bytes);
     r.owner.beginEntry = [](const std::string&) -> bool { throw std::runtime_error("owner failure"); };
     EXPECT_EQ(r.Extract(), (Journal{"activate", "begin a.txt 1", "deactivate"}));
@@ -140,15 +116,15 @@ TEST(ZipDriver, CrcVerdictGoesToOnEndOrOnError) {
     bad.crc = 0x12345678;
     const std::string archive = BuildZip({bad, Stored("good.txt", "g")}).bytes;
 
-    ZipRunFixture withEnd;
+    ZipRun withEnd;
     withEnd.Prepare(archive);
     EXPECT_EQ(withEnd.Extract(), (Journal{"activate", "begin bad.txt 1", "end bad.txt fail", "begin good.txt 2",
                                           "end good.txt pass", "deactivate"}));
     EXPECT_EQ(withEnd.Out("bad.txt"), "contents") << "the file stays as written";
 
-    ZipRunFixture withoutEnd;
+    ZipRun withoutEnd;
     withoutEnd.Prepare(archive);
-    withoutEnd.owner.Attach(withoutEnd.z, withoutEnd.dir / "out\\");
+    withoutEnd.owner.Attach(withoutEnd.z, withoutEnd.Target());
     withoutEnd.z.OnEnd = nullptr;
     withoutEnd.z.ExtractFiles();
     EXPECT_EQ(withoutEnd.owner.journal,
@@ -156,7 +132,7 @@ TEST(ZipDriver, CrcVerdictGoesToOnEndOrOnError) {
 }
 
 TEST(ZipDriver, DataDescriptorEntriesAreCheckedAgainstTheCentralCrc) {
-    ZipRunFixture r;
+    ZipRun r;
     ZipEntrySpec described = Stored("d.txt", "described");
     described.dataDescriptor = true;
     r.Prepare(BuildZip({described}).bytes);
@@ -165,7 +141,7 @@ TEST(ZipDriver, DataDescriptorEntriesAreCheckedAgainstTheCentralCrc) {
 }
 
 TEST(ZipDriver, InconsistentLocalHeaderSkipsOnlyThatEntry) {
-    ZipRunFixture r;
+    ZipRun r;
     ZipEntrySpec broken = Stored("broken.txt", "x");
     broken.localSignature = 0x04034B51;
     r.Prepare(BuildZip({Stored("a.txt", "a"), broken, Stored("c.txt", "c")}).bytes);
@@ -176,27 +152,25 @@ TEST(ZipDriver, InconsistentLocalHeaderSkipsOnlyThatEntry) {
 TEST(ZipDriver, RunLevelFailures) {
     struct Case {
         const char* what;
-        std::function<void(ZipRunFixture&)> setup;
+        std::function<void(ZipRun&)> setup;
         Journal journal;
     };
     const std::string good = BuildZip({Stored("a.txt", "a")}).bytes;
     const Case cases[] = {
-        {"no archive name", [](ZipRunFixture& r) { r.z.SetArchiveFile(""); }, {"error 25243"}},
+        {"no archive name", [](ZipRun& r) { r.z.SetArchiveFile(""); }, {"error 25243"}},
         {"not a ZIP",
-         [](ZipRunFixture& r) {
+         [](ZipRun& r) {
              r.dir.WriteFile("t.gz", "\x1F\x8B\x08\x00 gzip data");
              r.z.SetArchiveFile(r.dir / "t.gz");
          },
          {"error 25242"}},
-        {"archive gone since detection",
-         [](ZipRunFixture& r) { mx::platform::RemoveFile(r.dir / "a.zip"); },
-         {"error 25235"}},
+        {"archive gone since detection", [](ZipRun& r) { mx::platform::RemoveFile(r.dir / "a.zip"); }, {"error 25235"}},
         {"truncated: no end record",
-         [&](ZipRunFixture& r) { r.dir.WriteFile("a.zip", good.substr(0, good.size() - 25)); },
+         [&](ZipRun& r) { r.dir.WriteFile("a.zip", good.substr(0, good.size() - 25)); },
          {"error 25108", "deactivate"}},
     };
     for (const Case& c : cases) {
-        ZipRunFixture r;
+        ZipRun r;
         r.Prepare(good);
         c.setup(r);
         Journal j = r.Extract();
@@ -207,7 +181,7 @@ TEST(ZipDriver, RunLevelFailures) {
 }
 
 TEST(ZipDriver, UnwritableOutputAbandonsTheEntrySilently) {
-    ZipRunFixture r;
+    ZipRun r;
     r.Prepare(BuildZip({Stored("taken", "x"), Stored("b.txt", "b")}).bytes);
     ASSERT_EQ(mx::platform::CreateFolder(r.dir / "out"), 0);
     ASSERT_EQ(mx::platform::CreateFolder(r.dir / "out\\taken"), 0);
@@ -217,7 +191,7 @@ TEST(ZipDriver, UnwritableOutputAbandonsTheEntrySilently) {
 }
 
 TEST(ZipDriver, HostileNamesNeverLeaveTheTargetFolder) {
-    ZipRunFixture r;
+    ZipRun r;
     r.Prepare(BuildZip({Stored("../escape.txt", "1"), Stored("a/../../escape2.txt", "2"),
                         Stored("C:\\escape3.txt", "3"), Stored("/escape4.txt", "4")})
                   .bytes);
@@ -231,7 +205,7 @@ TEST(ZipDriver, HostileNamesNeverLeaveTheTargetFolder) {
 }
 
 TEST(ZipDriver, LongNamesKeepTheWalkInStep) {
-    ZipRunFixture r;
+    ZipRun r;
     const std::string longName = std::string(150, 'd') + "/" + std::string(149, 'f') + ".txt";
     r.Prepare(BuildZip({Stored(longName, "long"), Stored("after.txt", "after")}).bytes);
     Journal j = r.Extract();
@@ -241,7 +215,7 @@ TEST(ZipDriver, LongNamesKeepTheWalkInStep) {
 }
 
 TEST(ZipDriver, ACommentHoldingTheEndSignatureHidesTheRealRecord) {
-    ZipRunFixture r;
+    ZipRun r;
     std::string comment = "see PK";
     comment += "\x05\x06";
     comment += std::string(20, 'z');
@@ -252,7 +226,7 @@ TEST(ZipDriver, ACommentHoldingTheEndSignatureHidesTheRealRecord) {
 TEST(ZipDriver, OffsetsOfAnArchiveFoundThroughTheStringTableAreRelative) {
     const std::string stub = "MZ" + std::string(4000, '\0');
     for (bool relative : {true, false}) {
-        ZipRunFixture r;
+        ZipRun r;
         r.Prepare(
             BuildZip({Stored("a.txt", "inside")}, {.prefix = relative ? stub : "", .offsetsRelative = true}).bytes);
         if (relative) {
@@ -268,7 +242,7 @@ TEST(ZipDriver, OffsetsOfAnArchiveFoundThroughTheStringTableAreRelative) {
 
 TEST(ZipDriver, DatesAndAttributesFollowSetDateTo) {
     namespace fs = std::filesystem;
-    ZipRunFixture r;
+    ZipRun r;
     ZipEntrySpec old = Stored("old.txt", "x");
     old.dosDateTime = (20u << 25) | (6u << 21) | (15u << 16) | (12u << 11); // 2000-06-15 12:00:00
     r.Prepare(BuildZip({old}).bytes);
@@ -277,7 +251,7 @@ TEST(ZipDriver, DatesAndAttributesFollowSetDateTo) {
     auto age = fs::file_time_type::clock::now() - stamp;
     EXPECT_GT(age, std::chrono::hours(24 * 365 * 20)) << "dated from the entry";
 
-    ZipRunFixture now;
+    ZipRun now;
     now.Prepare(BuildZip({old}).bytes);
     now.z.SetSetDateTo(sdSysDate);
     now.Extract();
@@ -286,7 +260,7 @@ TEST(ZipDriver, DatesAndAttributesFollowSetDateTo) {
 }
 
 TEST(ZipDriver, TestRunsCheckWithoutWriting) {
-    ZipRunFixture r;
+    ZipRun r;
     ZipEntrySpec bad = Stored("bad.txt", "contents");
     bad.crc = 1;
     r.Prepare(BuildZip({Stored("a.txt", "a"), bad}).bytes);
@@ -317,7 +291,7 @@ TEST(ZipDriver, ProgressOfStoredEntries) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refused);
-        ZipRunFixture r;
+        ZipRun r;
         std::vector<ZipEntrySpec> entries;
         for (std::size_t i = 0; i < c.sizes.size(); ++i)
             entries.push_back(Stored("f" + std::to_string(i), c.sizes[i]));

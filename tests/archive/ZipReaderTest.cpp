@@ -7,12 +7,12 @@
 #include "archive/zip/ZipReader.h"
 #include "platform/File.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/ZipBuilder.h"
+#include "tools/zipbuilder/ZipBuilder.h"
 
 using namespace mx::archive;
-using mx::test::BuildZip;
-using mx::test::PutLe32;
-using mx::test::ZipEntrySpec;
+using mx::zipbuilder::BuildZip;
+using mx::zipbuilder::PutLe32;
+using mx::zipbuilder::ZipEntrySpec;
 
 namespace {
 

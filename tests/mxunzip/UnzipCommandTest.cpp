@@ -6,11 +6,11 @@
 
 #include "mxunzip/UnzipCommand.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/ZipBuilder.h"
+#include "tools/zipbuilder/ZipBuilder.h"
 
 using namespace mx::unzip;
-using mx::test::BuildZip;
-using mx::test::ZipEntrySpec;
+using mx::zipbuilder::BuildZip;
+using mx::zipbuilder::ZipEntrySpec;
 
 TEST(MxUnzipCommand, EachFailedEntryIsCountedUnderItsNameWithItsReason) {
     const ZipEntrySpec good{.name = "good.txt", .data = "fine\n"};

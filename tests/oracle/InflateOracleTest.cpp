@@ -17,6 +17,7 @@
 
 #include "tests/support/DecodeHarness.h"
 #include "tests/support/TempFolder.h"
+#include "tools/zipbuilder/ZipBuilder.h"
 
 namespace mx::test {
 namespace {
@@ -295,7 +296,7 @@ std::uint32_t Le(const std::string& s, std::size_t at, int bytes) {
 // The packed data of the first entry of a ZIP, found through the central
 // directory (the local header may not carry the sizes).
 std::string FirstEntryData(const std::string& zip, std::uint32_t& method) {
-    std::size_t eocd = zip.rfind(std::string("PK\x05\x06", 4));
+    std::size_t eocd = zip.rfind(mx::zipbuilder::SignatureBytes(mx::archive::kEndRecordSignature));
     if (eocd == std::string::npos) return {};
     std::uint32_t central = Le(zip, eocd + 16, 4);
     std::uint32_t packedSize = Le(zip, central + 20, 4);

@@ -13,6 +13,7 @@
 #include "tests/support/LegacyZipReader.h"
 #include "tests/support/TempFolder.h"
 #include "tools/legacyzip/LegacyZipWriter.h"
+#include "tools/zipbuilder/ZipBuilder.h"
 
 using namespace mx::test;
 namespace lz = mx::legacyzip;
@@ -77,7 +78,7 @@ void ExpectRoundTrips(const Variant& v) {
         DecodeResult r = Decode(RequestFor(read[i]));
         EXPECT_EQ(r.output.size(), samples[i].data.size());
         EXPECT_TRUE(r.output == samples[i].data);
-        EXPECT_EQ(r.crc, lz::Crc32(samples[i].data));
+        EXPECT_EQ(r.crc, mx::zipbuilder::Crc32Of(samples[i].data));
         EXPECT_EQ(r.crc, read[i].crc);
         // A shrunk entry holds at least one code; an empty one is damage.
         if (v.method == 1 && samples[i].data.empty())

@@ -10,12 +10,14 @@
 #include "platform/HostPaths.h"
 #include "platform/Journal.h"
 #include "platform/posix/Standins.h"
-#include "support/ZipBuilder.h"
+#include "tools/zipbuilder/ZipBuilder.h"
 #include "vcl/Application.h"
 
 namespace mx::test {
 
 namespace fs = std::filesystem;
+using zipbuilder::BuildZip;
+using zipbuilder::ZipEntrySpec;
 
 namespace {
 

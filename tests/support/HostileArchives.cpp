@@ -8,11 +8,10 @@
 #include <sstream>
 
 #include "archive/UnZIP.h"
-#include "tests/support/LegacyBits.h"
 #include "tests/support/LegacySamples.h"
-#include "tests/support/RecordingOwner.h"
-#include "tests/support/TempFolder.h"
-#include "tests/support/ZipBuilder.h"
+#include "tests/support/ZipRun.h"
+#include "tools/legacyzip/BitWriter.h"
+#include "tools/zipbuilder/ZipBuilder.h"
 
 namespace mx::test {
 
@@ -20,6 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using Journal = std::vector<std::string>;
+using legacyzip::BitWriter;
+using zipbuilder::BuildZip;
+using zipbuilder::BuiltZip;
+using zipbuilder::PutLe16;
+using zipbuilder::PutLe32;
+using zipbuilder::SignatureBytes;
+using zipbuilder::ZipEntrySpec;
 
 // --- small compressors, enough to make realistic streams of every method ---
 
@@ -95,7 +101,7 @@ std::string DeflateFixed(const std::string& data) {
     static constexpr std::array<int, 30> kDistanceBase{1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
                                                        33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
                                                        1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-    LegacyBits bits;
+    BitWriter bits;
     auto symbol = [&](int s) {
         if (s < 144)
             bits.Code(0x30u + s, 8);
@@ -106,7 +112,7 @@ std::string DeflateFixed(const std::string& data) {
         else
             bits.Code(0xC0u + (s - 280), 8);
     };
-    bits.Bits(1, 1).Bits(1, 2);
+    bits.Put(1, 1).Put(1, 2);
     Tokenise(
         data, 32768, 3, 258, [&](std::uint8_t c) { symbol(c); },
         [&](std::size_t length, std::size_t distance) {
@@ -114,12 +120,12 @@ std::string DeflateFixed(const std::string& data) {
             while (kLengthBase[l] > static_cast<int>(length))
                 --l;
             symbol(257 + l);
-            bits.Bits(static_cast<std::uint32_t>(static_cast<int>(length) - kLengthBase[l]), kLengthExtra[l]);
+            bits.Put(static_cast<std::uint32_t>(static_cast<int>(length) - kLengthBase[l]), kLengthExtra[l]);
             int d = 29;
             while (kDistanceBase[d] > static_cast<int>(distance))
                 --d;
             bits.Code(static_cast<std::uint32_t>(d), 5);
-            bits.Bits(static_cast<std::uint32_t>(static_cast<int>(distance) - kDistanceBase[d]), d < 4 ? 0 : d / 2 - 1);
+            bits.Put(static_cast<std::uint32_t>(static_cast<int>(distance) - kDistanceBase[d]), d < 4 ? 0 : d / 2 - 1);
         });
     symbol(256);
     return bits.Str();
@@ -128,7 +134,7 @@ std::string DeflateFixed(const std::string& data) {
 // One final stored block (up to 65535 bytes): what a compressor does with data
 // that does not shrink.
 std::string DeflateStoredBlock(const std::string& data) {
-    std::string out = LegacyBits().Bits(1, 1).Bits(0, 2).Str();
+    std::string out = BitWriter().Put(1, 1).Put(0, 2).Str();
     auto length = static_cast<std::uint16_t>(data.size());
     out += std::string(4, '\0');
     PutLe16(out, 1, length);
@@ -139,16 +145,16 @@ std::string DeflateStoredBlock(const std::string& data) {
 // LZW as method 1 reads it: codes from 257 on, widened by 256,1 just before a
 // code needs the extra bit. The table never fills for the sizes used here.
 std::string Shrink(const std::string& data) {
-    LegacyBits bits;
+    BitWriter bits;
     std::map<std::pair<int, std::uint8_t>, int> table;
     int width = 9;
     int next = 257;
     auto emit = [&](int code) {
         while (code >= (1 << width)) {
-            bits.Bits(256, width).Bits(1, width);
+            bits.Put(256, width).Put(1, width);
             ++width;
         }
-        bits.Bits(static_cast<std::uint32_t>(code), width);
+        bits.Put(static_cast<std::uint32_t>(code), width);
     };
     if (data.empty()) return {};
     int w = static_cast<std::uint8_t>(data[0]);
@@ -170,9 +176,9 @@ std::string Shrink(const std::string& data) {
 // Method 5 (factor 4) with every follower set empty, so each byte of the DLE
 // layer is 8 plain bits; repeats become DLE copies of 4 to 273 bytes.
 std::string Reduce4(const std::string& data) {
-    LegacyBits bits;
+    BitWriter bits;
     for (int value = 255; value >= 0; --value)
-        bits.Bits(0, 6);
+        bits.Put(0, 6);
     Tokenise(
         data, 4096, 4, 273,
         [&](std::uint8_t c) {
@@ -196,16 +202,16 @@ const std::string kTree256 = "\x0F" + std::string(16, '\xF7');
 
 // Method 6, 4 KB dictionary and two trees (flags 0): literals are 8 plain bits.
 std::string Implode4K2T(const std::string& data) {
-    LegacyBits bits;
+    BitWriter bits;
     bits.Bytes(kTree64).Bytes(kTree64);
     Tokenise(
-        data, 4096, 3, 320, [&](std::uint8_t c) { bits.Bits(1, 1).Byte(c); },
+        data, 4096, 3, 320, [&](std::uint8_t c) { bits.Put(1, 1).Byte(c); },
         [&](std::size_t length, std::size_t distance) {
             const auto d = static_cast<std::uint32_t>(distance - 1);
             const auto extra = static_cast<std::uint32_t>(length - 2);
-            bits.Bits(0, 1).Bits(d & 63, 6).Code(63 - (d >> 6), 6);
+            bits.Put(0, 1).Put(d & 63, 6).Code(63 - (d >> 6), 6);
             if (extra >= 63)
-                bits.Code(0, 6).Bits(extra - 63, 8);
+                bits.Code(0, 6).Put(extra - 63, 8);
             else
                 bits.Code(63 - extra, 6);
         });
@@ -216,7 +222,7 @@ std::string Implode4K2T(const std::string& data) {
 
 std::size_t EndRecordAt(const std::string& zip) {
     for (std::size_t i = zip.size() >= 22 ? zip.size() - 22 : 0;; --i) {
-        if (zip.compare(i, 4, "PK\x05\x06") == 0) return i;
+        if (zip.compare(i, 4, SignatureBytes(archive::kEndRecordSignature)) == 0) return i;
         if (i == 0) break;
     }
     return std::string::npos;
@@ -236,7 +242,8 @@ std::uint16_t GetLe16(const std::string& s, std::size_t at) {
 std::vector<std::size_t> CentralHeaders(const std::string& zip) {
     std::vector<std::size_t> at;
     std::size_t end = EndRecordAt(zip);
-    for (std::size_t p = GetLe32(zip, end + 16); p + 46 <= end && zip.compare(p, 4, "PK\x01\x02") == 0;) {
+    for (std::size_t p = GetLe32(zip, end + 16);
+         p + 46 <= end && zip.compare(p, 4, SignatureBytes(archive::kCentralHeaderSignature)) == 0;) {
         at.push_back(p);
         p += 46u + GetLe16(zip, p + 28) + GetLe16(zip, p + 30) + GetLe16(zip, p + 32);
     }
@@ -261,7 +268,7 @@ std::string RepeatCentralHeader(const std::string& zip, std::size_t times) {
 }
 
 std::string EndRecord(std::uint32_t directoryOffset) {
-    std::string record = "PK\x05\x06" + std::string(18, '\0');
+    std::string record = SignatureBytes(archive::kEndRecordSignature) + std::string(18, '\0');
     PutLe32(record, 16, directoryOffset);
     return record;
 }
@@ -685,7 +692,7 @@ void DecoderCases(std::vector<HostileCase>& cases) {
         // 'X'; 258, not defined yet and not the next free code, so 257 becomes
         // "XX" and 258 is left to be defined by the next step, as its own
         // parent; 'A' does that; 258 then leads round in a circle.
-        const std::string packed = LegacyBits().Bits('X', 9).Bits(258, 9).Bits('A', 9).Bits(258, 9).Str();
+        const std::string packed = BitWriter().Put('X', 9).Put(258, 9).Put('A', 9).Put(258, 9).Str();
         const std::string bytes = BuildZip({Packed("cycle.bin", "XXXAAAA", 1, packed)}).bytes;
         cases.push_back({"shrink-code-cycle",
                          "shrunk data whose code names itself as its prefix",
@@ -726,10 +733,10 @@ void DecoderCases(std::vector<HostileCase>& cases) {
     {
         // The set of byte 0 announces 63 followers; only indexes below 32 are
         // used, so the output is exact only if all 63 were read past.
-        LegacyBits bits;
+        BitWriter bits;
         for (int value = 255; value >= 1; --value)
-            bits.Bits(0, 6);
-        bits.Bits(63, 6);
+            bits.Put(0, 6);
+        bits.Put(63, 6);
         std::string followers;
         for (int i = 0; i < 63; ++i)
             followers += static_cast<char>('a' + i % 26);
@@ -737,7 +744,7 @@ void DecoderCases(std::vector<HostileCase>& cases) {
         std::string data;
         for (int i = 0; i < 40; ++i) {
             const int index = (i * 7) % 32;
-            bits.Bits(0, 1).Bits(static_cast<std::uint32_t>(index), 6).Byte(0);
+            bits.Put(0, 1).Put(static_cast<std::uint32_t>(index), 6).Byte(0);
             data += followers[static_cast<std::size_t>(index)];
             data += '\0';
         }
@@ -750,14 +757,14 @@ void DecoderCases(std::vector<HostileCase>& cases) {
                          {{"f.bin", data}}});
     }
     {
-        LegacyBits bits;
+        BitWriter bits;
         for (int value = 255; value >= 0; --value) {
-            bits.Bits(63, 6);
+            bits.Put(63, 6);
             for (int i = 0; i < 63; ++i)
                 bits.Byte(static_cast<std::uint8_t>(value + i * 3));
         }
         for (int i = 0; i < 300; ++i)
-            bits.Bits(0, 1).Bits(static_cast<std::uint32_t>(i % 64), 6);
+            bits.Put(0, 1).Put(static_cast<std::uint32_t>(i % 64), 6);
         const std::string bytes = BuildZip({Packed("f.bin", std::string(200, 'f'), 5, bits.Str())}).bytes;
         cases.push_back({"reduce-follower-count-63-everywhere",
                          "every follower set announces 63, and indexes up to 63 are used",
@@ -885,32 +892,23 @@ std::string CutKeepingDirectory(const std::string& archive, std::size_t size) {
 HostileOutcome RunHostileArchive(const std::function<std::string(const std::string& around)>& build,
                                  const HostileRun& run) {
     HostileOutcome outcome;
-    TempFolder dir;
-    const std::string bytes = build(dir.Path());
+    ZipRun r;
+    const std::string bytes = build(r.dir.Path());
     outcome.archiveSize = bytes.size();
-    dir.WriteFile("in\\hostile.zip", bytes);
-    const std::string archive = dir / "in\\hostile.zip";
-    const std::string target = dir / "a\\b\\c\\d\\out\\";
-
-    archive::TUnZIP z;
-    RecordingOwner owner;
-    z.SetArchiveFile(archive);
-    z.SetExtractDir(target);
-    z.SetFileSpec(archive::TStringList{"*.*"});
-    z.SetPasswords(run.passwords);
-    owner.assignPasswordHandler = run.askPassword;
-    if (run.skipAll) owner.beginEntry = [](const std::string&) { return false; };
-    owner.Attach(z, target);
+    r.Prepare(bytes, "in\\hostile.zip", "a\\b\\c\\d\\out\\");
+    r.z.SetPasswords(run.passwords);
+    r.owner.assignPasswordHandler = run.askPassword;
+    if (run.skipAll) r.owner.beginEntry = [](const std::string&) { return false; };
     if (run.beforeExtract) run.beforeExtract();
-    z.ExtractFiles();
+    outcome.journal = r.Extract();
     if (run.afterExtract) run.afterExtract();
 
-    outcome.journal = std::move(owner.journal);
+    const std::string archive = r.ArchivePath();
     for (std::string& line : outcome.journal) {
         auto at = line.find(archive);
         if (at != std::string::npos) line.replace(at, archive.size(), "<archive>");
     }
-    CollectFiles(fs::path(dir.HostPath()), outcome);
+    CollectFiles(fs::path(r.dir.HostPath()), outcome);
     return outcome;
 }
 

@@ -4,6 +4,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "archive/zip/ZipRecords.h"
+
 namespace mx::test {
 
 namespace {
@@ -19,11 +21,10 @@ std::uint32_t Le(const std::string& s, std::size_t at, int bytes) {
 } // namespace
 
 std::vector<LegacyZipEntry> ReadLegacyZip(const std::string& zip) {
-    constexpr std::uint32_t kEnd = 0x06054b50, kCentral = 0x02014b50, kLocal = 0x04034b50;
     if (zip.size() < 22) throw std::runtime_error("zip: too short");
     std::size_t end = zip.size() - 22;
     // The end record sits in front of a comment of up to 65535 bytes.
-    while (Le(zip, end, 4) != kEnd) {
+    while (Le(zip, end, 4) != archive::kEndRecordSignature) {
         if (end == 0 || zip.size() - end > 22 + 65535) throw std::runtime_error("zip: no end record");
         --end;
     }
@@ -31,7 +32,7 @@ std::vector<LegacyZipEntry> ReadLegacyZip(const std::string& zip) {
     std::size_t at = Le(zip, end + 16, 4);
     std::vector<LegacyZipEntry> entries;
     for (std::uint32_t i = 0; i < count; ++i) {
-        if (Le(zip, at, 4) != kCentral) throw std::runtime_error("zip: bad central header");
+        if (Le(zip, at, 4) != archive::kCentralHeaderSignature) throw std::runtime_error("zip: bad central header");
         LegacyZipEntry e;
         e.flags = static_cast<std::uint16_t>(Le(zip, at + 8, 2));
         e.method = static_cast<std::uint16_t>(Le(zip, at + 10, 2));
@@ -43,7 +44,7 @@ std::vector<LegacyZipEntry> ReadLegacyZip(const std::string& zip) {
         std::uint32_t commentLength = Le(zip, at + 32, 2);
         std::size_t local = Le(zip, at + 42, 4);
         e.name = zip.substr(at + 46, nameLength);
-        if (Le(zip, local, 4) != kLocal) throw std::runtime_error("zip: bad local header");
+        if (Le(zip, local, 4) != archive::kLocalHeaderSignature) throw std::runtime_error("zip: bad local header");
         std::size_t data = local + 30 + Le(zip, local + 26, 2) + Le(zip, local + 28, 2);
         if (data + e.packedSize > zip.size()) throw std::runtime_error("zip: data beyond the end");
         e.packed = zip.substr(data, e.packedSize);

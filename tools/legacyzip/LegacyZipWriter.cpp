@@ -9,42 +9,12 @@
 #include <random>
 #include <stdexcept>
 
-#include "archive/decoders/Crc32.h"
-#include "archive/decoders/Decryption.h"
+#include "tools/legacyzip/BitWriter.h"
+#include "tools/zipbuilder/ZipBuilder.h"
 
 namespace mx::legacyzip {
 
 namespace {
-
-// Bits go out least significant first, as every one of these methods reads them.
-class BitWriter {
-public:
-    void Put(std::uint32_t value, int count) {
-        for (int i = 0; i < count; ++i) {
-            if (value >> i & 1u) current_ = static_cast<std::uint8_t>(current_ | (1u << used_));
-            if (++used_ == 8) FlushByte();
-        }
-    }
-    // A code whose highest bit is read first.
-    void PutMsbFirst(std::uint32_t code, int length) {
-        for (int i = length - 1; i >= 0; --i)
-            Put(code >> i & 1u, 1);
-    }
-    std::string Finish() {
-        if (used_ > 0) FlushByte();
-        return std::move(out_);
-    }
-
-private:
-    void FlushByte() {
-        out_.push_back(static_cast<char>(current_));
-        current_ = 0;
-        used_ = 0;
-    }
-    std::string out_;
-    std::uint8_t current_ = 0;
-    int used_ = 0;
-};
 
 std::uint8_t At(const std::string& s, std::size_t i) { return static_cast<std::uint8_t>(s[i]); }
 
@@ -151,7 +121,7 @@ public:
             w = c;
         }
         Emit(w);
-        return bits_.Finish();
+        return bits_.Str();
     }
 
 private:
@@ -334,12 +304,6 @@ void PutTreeDescription(std::string& out, const std::vector<int>& lengths) {
 
 } // namespace
 
-std::uint32_t Crc32(const std::string& data) {
-    std::uint32_t r = 0xFFFFFFFFu;
-    archive::UpdateCrc32(r, reinterpret_cast<const std::uint8_t*>(data.data()), static_cast<std::int32_t>(data.size()));
-    return r ^ 0xFFFFFFFFu;
-}
-
 std::string Shrink(const std::string& data, const ShrinkOptions& options) {
     auto encoder = std::make_unique<ShrinkEncoder>();
     return encoder->Run(data, options);
@@ -407,7 +371,7 @@ std::string Reduce(const std::string& data, int factor) {
         }
         last = b;
     }
-    return bits.Finish();
+    return bits.Str();
 }
 
 std::uint16_t ImplodeFlags(const ImplodeOptions& options) {
@@ -459,9 +423,7 @@ std::string Implode(const std::string& data, const ImplodeOptions& options) {
     PutTreeDescription(out, distances.lengths);
 
     BitWriter bits;
-    auto put = [&](const CodeSet& set, std::uint32_t symbol) {
-        bits.PutMsbFirst(set.codes[symbol], set.lengths[symbol]);
-    };
+    auto put = [&](const CodeSet& set, std::uint32_t symbol) { bits.Code(set.codes[symbol], set.lengths[symbol]); };
     for (const Token& t : tokens) {
         if (t.length == 0) {
             bits.Put(1, 1);
@@ -482,100 +444,41 @@ std::string Implode(const std::string& data, const ImplodeOptions& options) {
             put(lengths, static_cast<std::uint32_t>(extra));
         }
     }
-    return out + bits.Finish();
+    return out + bits.Str();
 }
 
 // ---------------------------------------------------------------- container
 
-namespace {
-
-void Put16(std::string& s, std::uint32_t v) {
-    s.push_back(static_cast<char>(v & 0xFF));
-    s.push_back(static_cast<char>(v >> 8 & 0xFF));
-}
-void Put32(std::string& s, std::uint32_t v) {
-    Put16(s, v & 0xFFFF);
-    Put16(s, v >> 16);
-}
-
-} // namespace
-
 std::string WriteZip(const std::vector<EntrySpec>& entries, std::uint32_t seed) {
     std::mt19937 random(seed != 0 ? seed : std::random_device{}());
-    std::string zip, central;
+    std::vector<zipbuilder::ZipEntrySpec> records;
     for (const EntrySpec& e : entries) {
-        std::string packed;
-        std::uint16_t flags = 0;
+        zipbuilder::ZipEntrySpec record{
+            .name = e.name, .data = e.data, .method = e.method, .dosDateTime = e.dosDateTime};
         switch (e.method) {
-        case 0: packed = e.data; break;
-        case 1: packed = Shrink(e.data, e.shrink); break;
+        case 0: break;
+        case 1: record.packed = Shrink(e.data, e.shrink); break;
         case 2:
         case 3:
         case 4:
-        case 5: packed = Reduce(e.data, e.method - 1); break;
+        case 5: record.packed = Reduce(e.data, e.method - 1); break;
         case 6:
-            packed = Implode(e.data, e.implode);
-            flags = ImplodeFlags(e.implode);
+            record.packed = Implode(e.data, e.implode);
+            record.flags = ImplodeFlags(e.implode);
             break;
         default: throw std::invalid_argument("method not written by this tool");
         }
-        const std::uint32_t crc = Crc32(e.data);
+        // Version 1.0 reads every method here; only encryption needs 2.0.
+        record.versionNeeded = e.password.empty() ? 10 : 20;
         if (!e.password.empty()) {
-            flags |= 1;
-            archive::ZipKeys keys;
-            keys.InitKeys(e.password);
-            std::string header(12, '\0');
+            record.password = e.password;
+            record.encryptionFiller.clear();
             for (int i = 0; i < 11; ++i)
-                header[static_cast<std::size_t>(i)] = static_cast<char>(random() & 0xFF);
-            header[11] = static_cast<char>(crc >> 24);
-            std::string plain = header + packed;
-            for (char& ch : plain) {
-                auto p = static_cast<std::uint8_t>(ch);
-                ch = static_cast<char>(p ^ keys.DecryptByte());
-                keys.UpdateKeys(p);
-            }
-            packed = std::move(plain);
+                record.encryptionFiller += static_cast<char>(random() & 0xFF);
         }
-        const std::uint16_t needed = e.password.empty() ? 10 : 20;
-        const auto offset = static_cast<std::uint32_t>(zip.size());
-
-        auto common = [&](std::string& s) {
-            Put16(s, needed);
-            Put16(s, flags);
-            Put16(s, e.method);
-            Put32(s, e.dosDateTime);
-            Put32(s, crc);
-            Put32(s, static_cast<std::uint32_t>(packed.size()));
-            Put32(s, static_cast<std::uint32_t>(e.data.size()));
-            Put16(s, static_cast<std::uint32_t>(e.name.size()));
-            Put16(s, 0); // extra field
-        };
-        Put32(zip, 0x04034b50);
-        common(zip);
-        zip += e.name;
-        zip += packed;
-
-        Put32(central, 0x02014b50);
-        Put16(central, 20); // made by: MS-DOS, 2.0
-        common(central);
-        Put16(central, 0);    // comment
-        Put16(central, 0);    // disk
-        Put16(central, 0);    // internal attributes
-        Put32(central, 0x20); // archive bit
-        Put32(central, offset);
-        central += e.name;
+        records.push_back(std::move(record));
     }
-    const auto centralOffset = static_cast<std::uint32_t>(zip.size());
-    zip += central;
-    Put32(zip, 0x06054b50);
-    Put16(zip, 0);
-    Put16(zip, 0);
-    Put16(zip, static_cast<std::uint32_t>(entries.size()));
-    Put16(zip, static_cast<std::uint32_t>(entries.size()));
-    Put32(zip, static_cast<std::uint32_t>(central.size()));
-    Put32(zip, centralOffset);
-    Put16(zip, 0);
-    return zip;
+    return zipbuilder::BuildZip(records).bytes;
 }
 
 } // namespace mx::legacyzip

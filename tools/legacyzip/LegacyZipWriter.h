@@ -47,6 +47,4 @@ struct EntrySpec {
 // made again byte for byte; 0 takes a fresh random seed.
 std::string WriteZip(const std::vector<EntrySpec>& entries, std::uint32_t seed = 0);
 
-std::uint32_t Crc32(const std::string& data);
-
 } // namespace mx::legacyzip

@@ -1,12 +1,15 @@
 #pragma once
-// Builds ZIP archives in memory for tests: every field can be set, so a damaged
-// archive is a good one with one named field changed.
+// Builds ZIP archives in memory for the tests and the test-time tools: every
+// field can be set, so a damaged archive is a good one with one named field
+// changed. The record signatures are the component's own.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace mx::test {
+#include "archive/zip/ZipRecords.h"
+
+namespace mx::zipbuilder {
 
 struct ZipEntrySpec {
     std::string name;
@@ -14,14 +17,16 @@ struct ZipEntrySpec {
     std::uint16_t method = 0;               // 0 stores data; otherwise packed is written as it is
     std::string packed;                     // packed bytes for method != 0
     std::uint16_t flags = 0;                // bit 0 is set automatically when password is given
+    std::uint16_t versionNeeded = 20;       // the version needed to extract, in the local and central headers
     std::uint32_t dosDateTime = 0x2B6A6A16; // 2001-11-10 13:16:44
     std::uint32_t externalAttr = 0x20;
-    std::string password;             // encrypts the entry traditionally
-    std::string extra;                // extra field (local and central)
-    std::string comment;              // entry comment (central only)
-    std::optional<std::uint32_t> crc; // overrides the computed CRC
+    std::string password;                         // encrypts the entry traditionally
+    std::string encryptionFiller = "0123456789a"; // the encryption header's first 11 bytes
+    std::string extra;                            // extra field (local and central)
+    std::string comment;                          // entry comment (central only)
+    std::optional<std::uint32_t> crc;             // overrides the computed CRC
     std::optional<std::string> localName;
-    std::uint32_t localSignature = 0x04034B50;
+    std::uint32_t localSignature = archive::kLocalHeaderSignature;
     bool dataDescriptor = false; // sets flag bit 3 and appends a descriptor
 };
 
@@ -43,5 +48,7 @@ BuiltZip BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipLayout& lay
 std::uint32_t Crc32Of(const std::string& data);
 void PutLe16(std::string& s, std::size_t at, std::uint16_t v);
 void PutLe32(std::string& s, std::size_t at, std::uint32_t v);
+// A record signature as its four bytes stand in an archive.
+std::string SignatureBytes(std::uint32_t signature);
 
-} // namespace mx::test
+} // namespace mx::zipbuilder

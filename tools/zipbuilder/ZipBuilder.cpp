@@ -1,9 +1,9 @@
-#include "tests/support/ZipBuilder.h"
+#include "tools/zipbuilder/ZipBuilder.h"
 
 #include "archive/decoders/Crc32.h"
 #include "archive/decoders/Decryption.h"
 
-namespace mx::test {
+namespace mx::zipbuilder {
 
 namespace {
 void Add16(std::string& s, std::uint32_t v) {
@@ -15,10 +15,15 @@ void Add32(std::string& s, std::uint32_t v) {
     Add16(s, v >> 16);
 }
 
-std::string Encrypt(const std::string& plain, const std::string& password, std::uint8_t check) {
+// The data descriptor's optional signature; the component reads none, so it
+// has no name among the component's records.
+constexpr std::uint32_t kDataDescriptorSignature = 0x08074B50;
+
+std::string Encrypt(const std::string& plain, const std::string& password, const std::string& filler,
+                    std::uint8_t check) {
     archive::ZipKeys keys;
     keys.InitKeys(password);
-    std::string header = "0123456789a";
+    std::string header = filler;
     header += static_cast<char>(check);
     std::string out;
     for (char c : header + plain) {
@@ -46,6 +51,12 @@ void PutLe32(std::string& s, std::size_t at, std::uint32_t v) {
     PutLe16(s, at + 2, static_cast<std::uint16_t>(v >> 16));
 }
 
+std::string SignatureBytes(std::uint32_t signature) {
+    std::string bytes;
+    Add32(bytes, signature);
+    return bytes;
+}
+
 BuiltZip BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipLayout& layout) {
     BuiltZip built;
     std::string& out = built.bytes;
@@ -60,13 +71,13 @@ BuiltZip BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipLayout& lay
         std::string packed = e.method == 0 ? e.data : e.packed;
         if (!e.password.empty()) {
             auto check = static_cast<std::uint8_t>(e.dataDescriptor ? (e.dosDateTime >> 8) & 0xFF : crc >> 24);
-            packed = Encrypt(packed, e.password, check);
+            packed = Encrypt(packed, e.password, e.encryptionFiller, check);
         }
         auto offset = static_cast<std::uint32_t>(out.size());
         built.localOffsets.push_back(offset);
         const std::string& localName = e.localName.value_or(e.name);
         Add32(out, e.localSignature);
-        Add16(out, 20);
+        Add16(out, e.versionNeeded);
         Add16(out, flags);
         Add16(out, e.method);
         Add32(out, e.dosDateTime);
@@ -77,14 +88,14 @@ BuiltZip BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipLayout& lay
         Add16(out, static_cast<std::uint32_t>(e.extra.size()));
         out += localName + e.extra + packed;
         if (e.dataDescriptor) {
-            Add32(out, 0x08074B50);
+            Add32(out, kDataDescriptorSignature);
             Add32(out, crc);
             Add32(out, static_cast<std::uint32_t>(packed.size()));
             Add32(out, static_cast<std::uint32_t>(e.data.size()));
         }
-        Add32(central, 0x02014B50);
-        Add16(central, 20);
-        Add16(central, 20);
+        Add32(central, archive::kCentralHeaderSignature);
+        Add16(central, 20); // made by: MS-DOS, 2.0
+        Add16(central, e.versionNeeded);
         Add16(central, flags);
         Add16(central, e.method);
         Add32(central, e.dosDateTime);
@@ -102,7 +113,7 @@ BuiltZip BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipLayout& lay
     }
     built.centralOffset = static_cast<std::uint32_t>(out.size());
     out += central;
-    Add32(out, 0x06054B50);
+    Add32(out, archive::kEndRecordSignature);
     Add16(out, 0);
     Add16(out, 0);
     Add16(out, static_cast<std::uint32_t>(entries.size()));
@@ -114,4 +125,4 @@ BuiltZip BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipLayout& lay
     return built;
 }
 
-} // namespace mx::test
+} // namespace mx::zipbuilder
