@@ -16,12 +16,15 @@ enum class EntryOutcome {
     DamagedData,       // the packed data cannot be decoded
     WriteFailed,       // the output file could not be created, written or closed
     MalformedHeader,   // the local header is not where the directory says: skipped
+    BeyondLimits,      // sizes or offsets (Zip64) larger than the component can hold
+    MissingEntries,    // entries the directory should hold but that could not be read
 };
 
 struct EntryReport {
     EntryOutcome Outcome = EntryOutcome::Extracted;
     std::string Name;           // the output name, or the stored name when none was composed
     std::int32_t MessageId = 0; // the message the owner heard for it, if any
+    std::int64_t Count = 1;     // entries it stands for (MissingEntries: how many)
 };
 
 // Whether an outcome leaves the entry as the archive holds it.

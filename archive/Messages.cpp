@@ -7,7 +7,7 @@
 namespace mx::archive {
 
 namespace {
-constexpr std::array<std::pair<std::int32_t, const char*>, 17> kMessages{{
+constexpr std::array<std::pair<std::int32_t, const char*>, 19> kMessages{{
     {msgBadFileHeader, "Bad file header"},
     {msgBadBlock, "Bad block"},
     {msgErrorWritingFile, "Error writing to file"},
@@ -25,6 +25,8 @@ constexpr std::array<std::pair<std::int32_t, const char*>, 17> kMessages{{
     {msgUnsupportedMethod, "Unsupported compression method"},
     {msgInvalidPassword, "Invalid password"},
     {msgPasswordFailed, "Password failed"},
+    {msgDirectoryIncomplete, "Central directory incomplete: entries could not be read"},
+    {msgBeyondLimits, "Entry too large for this program (Zip64)"},
 }};
 } // namespace
 

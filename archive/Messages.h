@@ -26,6 +26,9 @@ enum MessageId : std::int32_t {
     msgUnsupportedMethod = failUnsupportedMethod,
     msgInvalidPassword = 26517,
     msgPasswordFailed = 26522,
+    // Ours, where the documented messages have none that fits.
+    msgDirectoryIncomplete = 26601,
+    msgBeyondLimits = 26602,
 };
 
 // The text of a message id; an id outside the table gives an empty text.

@@ -129,6 +129,15 @@ void ForceFolders(const std::string& folder) {
 
 } // namespace
 
+void TZipCommon::CreateStoredFolder(const std::string& stored) {
+    const std::string kept = OutputName;
+    const char last = stored.empty() ? '\\' : stored.back();
+    ComposeOutputName(last == '/' || last == '\\' ? stored : stored + "\\");
+    // The composed name is the folder with an empty file part.
+    if (!OutputName.empty() && DriveAccessible(OutputName)) ForceFolders(platform::FileDir(OutputName));
+    OutputName = kept;
+}
+
 bool TZipCommon::OpenForWrite(platform::File& file, const std::string& path) {
     if (!DriveAccessible(path)) return false;
     ForceFolders(platform::FileDir(path));

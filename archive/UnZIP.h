@@ -38,6 +38,11 @@ public:
     // Hears how each entry that a run begins or skips ended, after the entry's
     // events. Not one of the owner's events: the wizard leaves it unset.
     std::function<void(const EntryReport&)> OnOutcome;
+    // Headers the last run's directory walk found, selected or not.
+    std::int64_t DirectoryEntries = 0;
+
+private:
+    std::int64_t endRecordPosition_ = 0;
 };
 
 } // namespace mx::archive

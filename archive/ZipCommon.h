@@ -110,6 +110,8 @@ public:
     // Creates the output file with its missing folders, clearing a read-only mark
     // that stands in the way.
     bool OpenForWrite(platform::File& file, const std::string& path);
+    // Makes the folder a folder entry names, below ExtractDir as its files go.
+    void CreateStoredFolder(const std::string& stored);
 
     // Whether the file starts with a TAR header whose checksum holds (a volume
     // header first is skipped); may move ArchiveStart.

@@ -19,6 +19,7 @@
 #include "archive/UnZIP.h"
 #include "archive/decoders/DecoderIO.h"
 #include "archive/decoders/Decryption.h"
+#include "archive/decoders/MethodTable.h"
 #include "archive/zip/ZipReader.h"
 #include "platform/Exception.h"
 #include "platform/File.h"
@@ -69,7 +70,16 @@ struct SelectedEntry {
     std::uint32_t CentralCrc;
     std::int64_t NamePosition;
     std::uint16_t NameLength;
+    bool BeyondLimits; // a Zip64 size or offset the record cannot hold
 };
+
+constexpr std::uint64_t kLargest32 = 0x7FFFFFFF;
+
+// A stored name that ends in a separator names a folder whatever its
+// attributes say (jar, bsdtar and Python set none).
+bool IsFolderEntry(const CentralHeaderView& h, const std::string& name) {
+    return h.IsFolderOrLabel() || (!name.empty() && (name.back() == '/' || name.back() == '\\'));
+}
 
 // Everything a run knows beyond the component's published state.
 class ZipRun {
@@ -80,8 +90,10 @@ public:
         io_.Progress.Report = [&z](std::uint8_t percent) { z.NotifyProgress(percent); };
     }
 
-    void WalkDirectory(std::int64_t dirStart);
+    void WalkDirectory(std::int64_t dirStart, std::uint64_t expectedEntries);
     void ExtractEntries();
+    // Makes the folders the directory names, where stored folders are used.
+    void MakeFolders();
 
 private:
     // Returns false when the run must end after this entry.
@@ -92,7 +104,7 @@ private:
     EntryOutcome DecodeEntry();
     bool EndStep(bool decoded, std::uint32_t expectedCrc);
     void SkipRefusedEntry();
-    void Tell(EntryOutcome outcome, std::int32_t messageId, std::string name = {});
+    void Tell(EntryOutcome outcome, std::int32_t messageId, std::string name = {}, std::int64_t count = 1);
     std::string CentralName(std::size_t index);
 
     TUnZIP& z_;
@@ -102,28 +114,56 @@ private:
     DecoderIO io_;
     std::string currentPassword_;
     std::vector<SelectedEntry> selected_; // beside the file list, in its order
+    std::vector<std::string> folders_;    // stored names of folder entries
     std::int64_t offsetBase_ = 0;
 };
 
-void ZipRun::WalkDirectory(std::int64_t dirStart) {
+void ZipRun::WalkDirectory(std::int64_t dirStart, std::uint64_t expectedEntries) {
     TUnZIP& z = z_;
     const TStringList& specs = z.FileSpec();
     const bool scanAll = z.FileSpecHasWildcards(specs);
     zip::DirectoryWalk walk(archive_, dirStart, z.ScanEnd);
     zip::CentralEntry entry;
-    while (walk.Next(entry) && !z.CancelRequested) {
+    std::uint64_t walked = 0;
+    bool readFailed = false;
+    bool stoppedEarly = false;
+    while (walk.Next(entry)) {
+        if (z.CancelRequested) break;
+        ++walked;
         std::memcpy(z.CentralHeader, entry.Header, sizeof z.CentralHeader);
         z.ScanPos = Clamp32(walk.Position());
         const CentralHeaderView h = entry.View();
-        if (h.IsFolderOrLabel()) continue;
         // The whole stored length is read, so names of 256 bytes and more are
         // kept whole and the walk stays in step with the directory.
         std::string name;
-        RaiseIfFailed(zip::ReadName(archive_, entry, name));
+        const zip::ReadOutcome nameRead = zip::ReadName(archive_, entry, name);
+        if (!nameRead.Ok()) {
+            readFailed = true;
+            break;
+        }
+        if (IsFolderEntry(h, name)) {
+            if (!name.empty() && z.MatchesFileSpec(TZipCommon::ConvertStoredName(name))) folders_.push_back(name);
+            continue;
+        }
         if (name.empty() || !z.MatchesFileSpec(TZipCommon::ConvertStoredName(name))) continue;
+        // Full classic fields take their values from the Zip64 extra field. A
+        // value there that the 32-bit record cannot hold refuses the entry
+        // rather than cut it; without the field the classic values stand.
+        zip::EntrySizes sizes{h.UnpackedSize(), h.PackedSize(), h.LocalOffset(), false};
+        bool beyond = false;
+        if (zip::NeedsZip64Extra(h)) {
+            std::string extra;
+            zip::ReadExtra(archive_, entry, extra);
+            const zip::EntrySizes wide = zip::SizesOf(h, extra);
+            if (!wide.Missing) {
+                sizes = wide;
+                beyond = sizes.Packed > kLargest32 || sizes.Unpacked > kLargest32 ||
+                         sizes.LocalOffset + static_cast<std::uint64_t>(offsetBase_) > kLargest32;
+            }
+        }
         const std::uint16_t flags = h.Flags();
-        const auto packed = static_cast<std::int32_t>(h.PackedSize());
-        const auto unpacked = static_cast<std::int32_t>(h.UnpackedSize());
+        const auto packed = static_cast<std::int32_t>(beyond ? 0 : sizes.Packed);
+        const auto unpacked = static_cast<std::int32_t>(beyond ? 0 : sizes.Unpacked);
         // Totals wrap as 32-bit values would; a hostile directory must not
         // make the arithmetic itself misbehave.
         z.FileList.TotalPacked =
@@ -131,15 +171,32 @@ void ZipRun::WalkDirectory(std::int64_t dirStart) {
                                       static_cast<std::uint32_t>(packed) - ((flags & 1) ? 12u : 0u));
         z.FileList.TotalUnpacked = static_cast<std::int32_t>(static_cast<std::uint32_t>(z.FileList.TotalUnpacked) +
                                                              static_cast<std::uint32_t>(unpacked));
-        TEntryRecord record{
-            flags,  h.Method(), static_cast<std::int32_t>(h.LocalOffset() + static_cast<std::uint32_t>(offsetBase_)),
-            packed, unpacked,   h.ExternalAttr()};
+        TEntryRecord record{flags,
+                            h.Method(),
+                            beyond ? -1
+                                   : static_cast<std::int32_t>(static_cast<std::uint32_t>(sizes.LocalOffset) +
+                                                               static_cast<std::uint32_t>(offsetBase_)),
+                            packed,
+                            unpacked,
+                            h.ExternalAttr()};
         z.FileList.Add(record);
-        selected_.push_back({h.Crc(), entry.NamePosition, h.NameLength()});
-        if (!scanAll) break;
+        selected_.push_back({h.Crc(), entry.NamePosition, h.NameLength(), beyond});
+        if (!scanAll) {
+            stoppedEarly = true;
+            break;
+        }
     }
-    RaiseIfFailed(walk.Outcome());
+    readFailed = readFailed || !walk.Outcome().Ok();
     z.ScanPos = Clamp32(walk.Position());
+    z.DirectoryEntries = static_cast<std::int64_t>(walked);
+    // A directory that holds fewer headers than its end record counts (one not
+    // where the end record says, one cut short or unreadable) must not pass for
+    // a whole archive: the entries found are still extracted.
+    if (!stoppedEarly && !z.CancelRequested && (readFailed || walked < expectedEntries)) {
+        z.ReportError(z.ArchiveFile(), "", "0", msgDirectoryIncomplete);
+        const std::uint64_t missing = expectedEntries > walked ? expectedEntries - walked : 1;
+        Tell(EntryOutcome::MissingEntries, msgDirectoryIncomplete, z.ArchiveFile(), static_cast<std::int64_t>(missing));
+    }
     z.ArchiveLeft = z.FileList.TotalPacked;
     io_.Progress.TotalPacked = z.FileList.TotalPacked;
 }
@@ -147,8 +204,18 @@ void ZipRun::WalkDirectory(std::int64_t dirStart) {
 void ZipRun::ExtractEntries() {
     for (std::size_t i = 0; i < static_cast<std::size_t>(z_.FileList.Count); ++i) {
         if (z_.CancelRequested) break;
-        if (!ExtractEntry(i)) break;
+        if (!ExtractEntry(i)) return;
     }
+    if (!z_.CancelRequested) MakeFolders();
+}
+
+void ZipRun::MakeFolders() {
+    TUnZIP& z = z_;
+    if (z.TestOnly || !z.UseStoredDirs) return;
+    // Made last, so a folder the entries already made costs one look-up, and an
+    // empty folder of the archive is not lost.
+    for (const std::string& stored : folders_)
+        z.CreateStoredFolder(stored);
 }
 
 std::string ZipRun::CentralName(std::size_t index) {
@@ -160,20 +227,28 @@ std::string ZipRun::CentralName(std::size_t index) {
     return TZipCommon::ConvertStoredName(name);
 }
 
-void ZipRun::Tell(EntryOutcome outcome, std::int32_t messageId, std::string name) {
+void ZipRun::Tell(EntryOutcome outcome, std::int32_t messageId, std::string name, std::int64_t count) {
     if (!z_.OnOutcome) return;
-    z_.OnOutcome(EntryReport{outcome, name.empty() ? z_.OutputName : std::move(name), messageId});
+    z_.OnOutcome(EntryReport{outcome, name.empty() ? z_.OutputName : std::move(name), messageId, count});
 }
 
 bool ZipRun::ExtractEntry(std::size_t index) {
     TUnZIP& z = z_;
     z.CurrentEntry = (*z.FileList.Items)[index];
+    if (selected_[index].BeyondLimits) {
+        const std::string name = CentralName(index);
+        z.ReportError(name, "", "0", msgBeyondLimits);
+        Tell(EntryOutcome::BeyondLimits, msgBeyondLimits, name);
+        return true;
+    }
     const zip::LocalEntry local = zip::ReadLocalHeader(archive_, z.CurrentEntry.LocalOffset);
     std::memcpy(z.LocalHeader, local.Header, sizeof z.LocalHeader);
     if (local.Outcome.Status == zip::ReadStatus::SystemError) RaiseIfFailed(local.Outcome);
     if (local.Outcome.Status == zip::ReadStatus::BadSignature) {
-        z.ReportError("", "", "0", msgInconsistentLocalHeader);
-        Tell(EntryOutcome::MalformedHeader, msgInconsistentLocalHeader, CentralName(index));
+        // Named by the directory: the owner must hear which entry was lost.
+        const std::string name = CentralName(index);
+        z.ReportError(name, "", "0", msgInconsistentLocalHeader);
+        Tell(EntryOutcome::MalformedHeader, msgInconsistentLocalHeader, name);
         return true;
     }
     RaiseIfFailed(local.Outcome);
@@ -217,7 +292,13 @@ bool ZipRun::ExtractEntry(std::size_t index) {
         CheckIo(archive_.Seek(z.ScanPos));
         bool passwordOk = true;
         if (localFlags & 1) passwordOk = FindPassword(localFlags, localCrc, dosDateTime);
-        if (passwordOk) {
+        if (passwordOk && !FindDecoder(z.CurrentEntry.Method)) {
+            // Nothing could be written: no file is made, and one of that name
+            // stays as it was.
+            outcome = EntryOutcome::UnsupportedMethod;
+            messageId = msgUnsupportedMethod;
+            if (z.OnError) z.OnError(&z, z.OutputName, "", "0", msgUnsupportedMethod);
+        } else if (passwordOk) {
             try {
                 if (z.TestOnly) {
                     decoded = true;
@@ -341,11 +422,23 @@ bool ZipRun::EndStep(bool decoded, std::uint32_t expectedCrc) {
 
 bool TUnZIP::FindEndOfCentralDir(platform::File& archive) {
     const std::int32_t n = ArchiveSize >= 32768 ? 32768 : ArchiveSize - 1;
-    if (n < 22) return false;
-    const zip::EndRecordSearch search = zip::FindEndRecord(archive, ArchiveSize - n, n);
-    RaiseIfFailed(search.Outcome);
-    if (!search.Found) return false;
-    RaiseIfFailed(zip::ReadAt(archive, search.Position, EndOfCentralDir, sizeof EndOfCentralDir));
+    std::int64_t position = 0;
+    if (n >= 22) {
+        const zip::EndRecordSearch search = zip::FindEndRecord(archive, ArchiveSize - n, n);
+        RaiseIfFailed(search.Outcome);
+        if (search.Found) position = search.Position;
+    }
+    if (position == 0) {
+        // The search never looks at the first byte; an archive with no entries
+        // is nothing but its end record (and comment) there.
+        RaiseIfFailed(zip::ReadAt(archive, 0, EndOfCentralDir, sizeof EndOfCentralDir));
+        const EndRecordView end{EndOfCentralDir};
+        if (end.Signature() != kEndRecordSignature || end.EntryCount() != 0 ||
+            ArchiveSize != static_cast<std::int32_t>(kEndRecordSize) + Le16(EndOfCentralDir + 20))
+            return false;
+    }
+    endRecordPosition_ = position;
+    RaiseIfFailed(zip::ReadAt(archive, position, EndOfCentralDir, sizeof EndOfCentralDir));
     return true;
 }
 
@@ -387,14 +480,20 @@ void TUnZIP::ExtractArchive(platform::File& archive, platform::File& output) {
         try {
             if (!FindEndOfCentralDir(archive)) RaiseError(ArchiveFile(), "", "0", msgBadFileHeader);
             ZipRun run(*this, archive, output, OffsetBase());
-            const std::int64_t dirStart =
-                static_cast<std::int64_t>(EndRecordView{EndOfCentralDir}.DirectoryOffset()) + OffsetBase();
+            DirectoryEntries = 0;
+            const zip::DirectoryLocation where = zip::LocateDirectory(archive, endRecordPosition_, EndOfCentralDir);
+            RaiseIfFailed(where.Outcome);
+            // A directory beyond what the run's 32-bit positions can reach (a
+            // Zip64 archive over 2 GB) is refused whole, never read in part.
+            if (where.Zip64 && where.Offset + static_cast<std::uint64_t>(OffsetBase()) > kLargest32)
+                RaiseError(ArchiveFile(), "", "0", msgBeyondLimits);
+            const std::int64_t dirStart = static_cast<std::int64_t>(where.Offset) + OffsetBase();
             DirStart = Clamp32(dirStart);
             ScanEnd = ArchiveSize;
             ScanPos = DirStart;
             if (OnActivate) OnActivate(this);
             RequestCancel(false);
-            run.WalkDirectory(dirStart);
+            run.WalkDirectory(dirStart, where.EntryCount);
             run.ExtractEntries();
         } catch (...) {
             closingSteps();

@@ -31,7 +31,7 @@ std::int32_t ListZipEntries(TUnZIP& z, std::vector<ListedEntry>& entries) {
             const CentralHeaderView h = entry.View();
             ListedEntry listed{converted, h.Method(),     h.Flags(),        h.DosDateTime(),
                                h.Crc(),   h.PackedSize(), h.UnpackedSize(), h.ExternalAttr()};
-            if (!h.IsFolderOrLabel()) {
+            if (!listed.IsFolder() && !h.IsFolderOrLabel()) {
                 // A run writes what the local header names.
                 const auto localOffset =
                     static_cast<std::int32_t>(h.LocalOffset() + static_cast<std::uint32_t>(offsetBase));

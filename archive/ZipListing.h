@@ -19,7 +19,7 @@ struct ListedEntry {
     std::uint32_t unpackedSize = 0;
     std::uint32_t externalAttr = 0;
     bool localHeaderFound = true; // false: a run would skip the entry
-    bool IsFolder() const { return (externalAttr & 0x10) != 0; }
+    bool IsFolder() const { return (externalAttr & 0x10) != 0 || (!name.empty() && name.back() == '\\'); }
     bool IsEncrypted() const { return (flags & 1) != 0; }
 };
 

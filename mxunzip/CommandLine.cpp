@@ -11,7 +11,11 @@ const char* const kUsage =
     "  -P  a password to try on encrypted entries (may be repeated)\n"
     "  -o  overwrite existing files without asking;  -n  never overwrite\n"
     "  -q  quiet: no progress and no summary\n"
-    "FILESPEC: names or patterns with * and ? (default *.*)\n";
+    "  -h, --help  this text;  --version  the program's version\n"
+    "FILESPEC: names or patterns with * and ? (default *.*)\n"
+    "Exit status: 0 all well, 1 some entry failed, 2 the archive could not be read.\n";
+
+const char* const kVersion = "mxunzip 1.1, the extraction component of the Merovex setup program\n";
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     Options o;
@@ -35,7 +39,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             overwriteGiven = true;
             return true;
         };
-        if (a == "--") {
+        if (a == "-h" || a == "--help" || a == "--version") {
+            // Asked for anywhere, they answer and nothing else runs.
+            o.mode = a == "--version" ? Mode::Version : Mode::Help;
+            return {o, {}};
+        } else if (a == "--") {
             positional.insert(positional.end(), args.begin() + static_cast<long>(i) + 1, args.end());
             break;
         } else if (a == "-x" || a == "-t" || a == "-l") {

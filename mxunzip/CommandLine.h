@@ -7,7 +7,7 @@
 
 namespace mx::unzip {
 
-enum class Mode { Extract, Test, List };
+enum class Mode { Extract, Test, List, Help, Version };
 enum class Overwrite { Ask, Always, Never };
 
 struct Options {
@@ -27,5 +27,6 @@ struct ParseResult {
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args);
 extern const char* const kUsage;
+extern const char* const kVersion;
 
 } // namespace mx::unzip

@@ -1,5 +1,6 @@
 #include "mxunzip/UnzipCommand.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iomanip>
 #include <vector>
@@ -46,6 +47,7 @@ std::string OutcomeText(EntryOutcome outcome) {
     case EntryOutcome::DamagedData: return MessageText(msgBadBlock);
     case EntryOutcome::WriteFailed: return "cannot create or write the file";
     case EntryOutcome::MalformedHeader: return MessageText(msgInconsistentLocalHeader);
+    case EntryOutcome::BeyondLimits: return MessageText(msgBeyondLimits);
     default: return "failed";
     }
 }
@@ -102,6 +104,7 @@ int RunUnzipCommand(const Options& options, Console& console) {
 
     int failed = 0, succeeded = 0, skipped = 0;
     bool unreadable = false;
+    bool missing = false; // entries the directory should hold could not be read
     bool errorForEntry = false;
     std::string current;
     bool lineOpen = false; // a progress line waits to be finished
@@ -118,7 +121,7 @@ int RunUnzipCommand(const Options& options, Console& console) {
         // outcome arrives; the component names the entry before it here.
         if (code == msgInconsistentLocalHeader) return;
         endLine();
-        if (ReadsNothing(code)) unreadable = true;
+        if (ReadsNothing(code) || (code == msgBeyondLimits && fn == z.ArchiveFile())) unreadable = true;
         errorForEntry = true;
         std::string where = fn == z.ArchiveFile() ? options.archive : fn.empty() ? current : shortName(fn);
         console.err << "mxunzip: " << where << ": " << MessageText(code) << '\n';
@@ -131,6 +134,13 @@ int RunUnzipCommand(const Options& options, Console& console) {
         if (report.Outcome == EntryOutcome::SkippedByOwner) return;
         if (report.Outcome == EntryOutcome::Extracted) {
             ++succeeded;
+            return;
+        }
+        if (report.Outcome == EntryOutcome::MissingEntries) {
+            // Told by the component's message on the archive; each entry the
+            // directory could not give counts as failed.
+            failed += static_cast<int>(std::min<std::int64_t>(report.Count, 1 << 30));
+            missing = true;
             return;
         }
         ++failed;
@@ -178,7 +188,11 @@ int RunUnzipCommand(const Options& options, Console& console) {
 
     z.ExtractFiles();
     endLine();
+    // Nothing at all could be read of a directory that says it holds entries.
+    if (missing && z.DirectoryEntries == 0) unreadable = true;
     if (unreadable) return kArchiveUnreadable;
+    if (!options.quiet && z.DirectoryEntries == 0 && failed == 0)
+        console.out << "mxunzip: " << options.archive << ": the archive is empty, nothing to do\n";
     if (!options.quiet) {
         if (z.TestOnly)
             console.out << succeeded << " entries tested OK, " << failed << " failed\n";

@@ -13,6 +13,10 @@ int main(int argc, char** argv) {
         std::cerr << "mxunzip: " << parsed.error << '\n' << kUsage;
         return kArchiveUnreadable;
     }
+    if (parsed.options->mode == Mode::Help || parsed.options->mode == Mode::Version) {
+        std::cout << (parsed.options->mode == Mode::Help ? kUsage : kVersion);
+        return kAllWell;
+    }
     Console console{std::cout, std::cerr, nullptr, mx::platform::IsTerminal(mx::platform::ConsoleStream::Error)};
     if (mx::platform::IsTerminal(mx::platform::ConsoleStream::Input)) {
         console.ask = [](const std::string& prompt, bool secret) {

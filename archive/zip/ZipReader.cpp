@@ -1,6 +1,7 @@
 #include "archive/zip/ZipReader.h"
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "platform/File.h"
@@ -98,6 +99,75 @@ LocalEntry ReadLocalHeader(platform::File& file, std::int64_t offset) {
     if (auto nul = local.Name.find('\0'); nul != std::string::npos) local.Name.resize(nul);
     local.DataPosition = namePosition + h.NameLength() + h.ExtraLength();
     return local;
+}
+
+} // namespace mx::archive::zip
+
+namespace mx::archive::zip {
+
+DirectoryLocation LocateDirectory(platform::File& file, std::int64_t endRecordPosition,
+                                  const std::uint8_t endRecord[kEndRecordSize]) {
+    DirectoryLocation where;
+    const EndRecordView end{endRecord};
+    where.EntryCount = end.EntryCount();
+    where.Offset = end.DirectoryOffset();
+    const bool full = end.EntryCount() == kZip64Marker16 || end.DirectoryOffset() == kZip64Marker32 ||
+                      end.DirectorySize() == kZip64Marker32;
+    if (!full || endRecordPosition < static_cast<std::int64_t>(kZip64LocatorSize)) return where;
+    std::uint8_t locator[kZip64LocatorSize];
+    where.Outcome =
+        ReadAt(file, endRecordPosition - static_cast<std::int64_t>(kZip64LocatorSize), locator, sizeof locator);
+    if (!where.Outcome.Ok() || Le32(locator) != kZip64LocatorSignature) return where;
+    const std::uint64_t recordOffset = Le64(locator + 8);
+    std::uint8_t record[kZip64EndRecordSize];
+    std::size_t got = 0;
+    if (recordOffset > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return where;
+    where.Outcome = ReadAt(file, static_cast<std::int64_t>(recordOffset), record, sizeof record, &got);
+    if (!where.Outcome.Ok() || got != sizeof record || Le32(record) != kZip64EndRecordSignature) return where;
+    where.Zip64 = true;
+    where.EntryCount = Le64(record + 32);
+    where.Offset = Le64(record + 48);
+    return where;
+}
+
+std::string FindExtraField(const std::string& extra, std::uint16_t id) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(extra.data());
+    std::size_t at = 0;
+    while (at + 4 <= extra.size()) {
+        const std::uint16_t fieldId = Le16(p + at);
+        const std::size_t length = Le16(p + at + 2);
+        if (at + 4 + length > extra.size()) break;
+        if (fieldId == id) return extra.substr(at + 4, length);
+        at += 4 + length;
+    }
+    return {};
+}
+
+bool NeedsZip64Extra(const CentralHeaderView& header) {
+    return header.UnpackedSize() == kZip64Marker32 || header.PackedSize() == kZip64Marker32 ||
+           header.LocalOffset() == kZip64Marker32;
+}
+
+EntrySizes SizesOf(const CentralHeaderView& header, const std::string& extra) {
+    EntrySizes sizes{header.UnpackedSize(), header.PackedSize(), header.LocalOffset(), false};
+    if (!NeedsZip64Extra(header)) return sizes;
+    // The field holds, in this order, a value for each classic field that is full.
+    const std::string field = FindExtraField(extra, kZip64ExtraId);
+    const auto* p = reinterpret_cast<const std::uint8_t*>(field.data());
+    std::size_t at = 0;
+    auto take = [&](std::uint64_t& value) {
+        if (value != kZip64Marker32) return;
+        if (at + 8 > field.size()) {
+            sizes.Missing = true;
+            return;
+        }
+        value = Le64(p + at);
+        at += 8;
+    };
+    take(sizes.Unpacked);
+    take(sizes.Packed);
+    take(sizes.LocalOffset);
+    return sizes;
 }
 
 } // namespace mx::archive::zip

@@ -42,6 +42,34 @@ struct EndRecordSearch {
 };
 EndRecordSearch FindEndRecord(platform::File& file, std::int64_t tailStart, std::int32_t length);
 
+// Where the central directory is and how many entries it holds, from the end
+// record or, where its fields are full, from the Zip64 end record its locator
+// points to.
+struct DirectoryLocation {
+    ReadOutcome Outcome;
+    bool Zip64 = false;
+    std::uint64_t EntryCount = 0;
+    std::uint64_t Offset = 0; // as stored: before any offset base
+};
+DirectoryLocation LocateDirectory(platform::File& file, std::int64_t endRecordPosition,
+                                  const std::uint8_t endRecord[kEndRecordSize]);
+
+// The sizes and offset of an entry, with the Zip64 extra field's values put in
+// place of the classic fields that are full (0xFFFFFFFF). Missing is set when a
+// full field has no value in the extra field.
+struct EntrySizes {
+    std::uint64_t Unpacked = 0;
+    std::uint64_t Packed = 0;
+    std::uint64_t LocalOffset = 0;
+    bool Missing = false;
+};
+EntrySizes SizesOf(const CentralHeaderView& header, const std::string& extra);
+// Whether any of the classic fields defers to a Zip64 extra field.
+bool NeedsZip64Extra(const CentralHeaderView& header);
+
+// The data of the extra field with the given id, or nothing.
+std::string FindExtraField(const std::string& extra, std::uint16_t id);
+
 // One central directory header, and where its name and extra field are.
 struct CentralEntry {
     std::uint8_t Header[kCentralHeaderSize] = {};

@@ -15,12 +15,24 @@ inline std::uint32_t Le32(const std::uint8_t* p) {
 inline constexpr std::uint32_t kCentralHeaderSignature = 0x02014B50;
 inline constexpr std::uint32_t kLocalHeaderSignature = 0x04034B50;
 inline constexpr std::uint32_t kEndRecordSignature = 0x06054B50;
+inline constexpr std::uint32_t kZip64EndRecordSignature = 0x06064B50;
+inline constexpr std::uint32_t kZip64LocatorSignature = 0x07064B50;
+inline constexpr std::uint16_t kZip64ExtraId = 0x0001;
+// A classic field that holds this value has its real value in a Zip64 record.
+inline constexpr std::uint32_t kZip64Marker32 = 0xFFFFFFFF;
+inline constexpr std::uint16_t kZip64Marker16 = 0xFFFF;
 // Some archivers of old wrote this in place of the local header's signature.
 inline constexpr std::uint32_t kLocalSignatureAlt = 0x50000000;
 
 inline constexpr std::size_t kCentralHeaderSize = 46;
 inline constexpr std::size_t kLocalHeaderSize = 30;
 inline constexpr std::size_t kEndRecordSize = 22;
+inline constexpr std::size_t kZip64LocatorSize = 20;
+inline constexpr std::size_t kZip64EndRecordSize = 56;
+
+inline std::uint64_t Le64(const std::uint8_t* p) {
+    return static_cast<std::uint64_t>(Le32(p)) | (static_cast<std::uint64_t>(Le32(p + 4)) << 32);
+}
 
 // The 46-byte central directory header.
 struct CentralHeaderView {

@@ -85,12 +85,12 @@ TEST(Faults, AFailedWriteOrCloseAbandonsOnlyThatEntry) {
     }
 }
 
-TEST(Faults, AReadFailureInTheDirectoryEndsTheRunThroughItsClosingSteps) {
+TEST(Faults, AReadFailureInTheDirectoryIsReportedAndEndsTheRunThroughItsClosingSteps) {
     ClearedFaults cleared;
     ZipRun r;
     r.Prepare(BuildZip({{.name = "a.txt", .data = "a"}, {.name = "b.txt", .data = "b"}}).bytes);
     PlanFault(FaultOp::Read, 4, kErrorReadFault); // tail, end record, first header, then the first name
-    EXPECT_EQ(r.Extract(), (Journal{"activate", "deactivate"}));
+    EXPECT_EQ(r.Extract(), (Journal{"activate", "error 26601 a.zip", "deactivate"}));
     ClearFaults();
     r.owner.journal.clear();
     EXPECT_EQ(r.Extract().size(), 6u) << "the next run works";

@@ -145,8 +145,8 @@ TEST(ZipDriver, InconsistentLocalHeaderSkipsOnlyThatEntry) {
     ZipEntrySpec broken = Stored("broken.txt", "x");
     broken.localSignature = 0x04034B51;
     r.Prepare(BuildZip({Stored("a.txt", "a"), broken, Stored("c.txt", "c")}).bytes);
-    EXPECT_EQ(r.Extract(), (Journal{"activate", "begin a.txt 1", "end a.txt pass", "error 25248", "begin c.txt 2",
-                                    "end c.txt pass", "deactivate"}));
+    EXPECT_EQ(r.Extract(), (Journal{"activate", "begin a.txt 1", "end a.txt pass", "error 25248 broken.txt",
+                                    "begin c.txt 2", "end c.txt pass", "deactivate"}));
 }
 
 TEST(ZipDriver, RunLevelFailures) {
@@ -220,7 +220,9 @@ TEST(ZipDriver, ACommentHoldingTheEndSignatureHidesTheRealRecord) {
     comment += "\x05\x06";
     comment += std::string(20, 'z');
     r.Prepare(BuildZip({Stored("a.txt", "a")}, {.comment = comment}).bytes);
-    EXPECT_EQ(r.Extract(), (Journal{"activate", "deactivate"}));
+    // The false record counts no entries but points at none: the run reports
+    // the directory as incomplete rather than pass for an empty archive.
+    EXPECT_EQ(r.Extract(), (Journal{"activate", "error 26601 a.zip", "deactivate"}));
 }
 
 TEST(ZipDriver, OffsetsOfAnArchiveFoundThroughTheStringTableAreRelative) {

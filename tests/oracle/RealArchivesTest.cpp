@@ -44,7 +44,8 @@ const RealCase kCases[] = {
     {"zipdetails/truncated/test.zip", "", 2, "Bad file header", false},
     {"zipdetails/too-short/test.zip", "", 2, "", false},
     {"zipdetails/empty-file.zip", "", 2, "Invalid or unsupported archive type", false},
-    {"zipdetails/empty/EndCentralHeader.zip", "", 2, "Bad file header", false},
+    // Nothing but an end record: an archive with no entries, nothing to do.
+    {"zipdetails/empty/EndCentralHeader.zip", "", 0, "", false},
     {"zipdetails/compression-method/test.zip", "", 1, "Unsupported compression method", false},
     {"zipdetails/pkzip-method-dclimplode.zip", "", 1, "Unsupported compression method", false},
     {"libarchive/test_read_format_zip_encryption_data.zip", "", 1, "no password given fits", false},

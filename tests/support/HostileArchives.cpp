@@ -313,7 +313,9 @@ void DirectoryCases(std::vector<HostileCase>& cases) {
         std::uint32_t offset;
         Journal journal;
     };
-    const Journal nothing{"activate", "deactivate"};
+    // A directory not where the end record says holds fewer entries than it
+    // counts: that is reported, never passed over as an archive with nothing.
+    const Journal nothing{"activate", "error 26601 hostile.zip", "deactivate"};
     const Row rows[] = {
         {"dir-offset-past-end", "directory offset 1000 bytes past the end of the file",
          static_cast<std::uint32_t>(two.bytes.size() + 1000), nothing},
@@ -326,7 +328,7 @@ void DirectoryCases(std::vector<HostileCase>& cases) {
         {"dir-offset-second-header",
          "directory offset skips the first central header",
          static_cast<std::uint32_t>(second),
-         {"activate", "begin b.txt 1", "end b.txt pass", "deactivate"}},
+         {"activate", "error 26601 hostile.zip", "begin b.txt 1", "end b.txt pass", "deactivate"}},
     };
     for (const Row& row : rows) {
         std::string bytes = two.bytes;
@@ -347,7 +349,8 @@ void DirectoryCases(std::vector<HostileCase>& cases) {
     for (int i = 0; i < 6; ++i)
         PutLe32(bytes, headers[static_cast<std::size_t>(i)] + 42, offsets[i]);
     Journal journal{"activate"};
-    journal.insert(journal.end(), 6, "error 25248");
+    for (int i = 0; i < 6; ++i)
+        journal.push_back("error 25248 p" + std::to_string(i) + ".txt");
     journal.insert(journal.end(), {"begin ok.txt 1", "end ok.txt pass", "deactivate"});
     cases.push_back({"local-offsets-nowhere",
                      "local header offsets at the end, straddling it, into the directory, 0x7FFFFFFF, 0x80000000 "
@@ -628,8 +631,8 @@ bool HasDecoder(int method) { return method <= 6 || method == 8; }
 void MethodCases(std::vector<HostileCase>& cases) {
     {
         // No packed data at all: what each method does with none is documented.
-        // An empty output is the right file, so every verdict passes; the
-        // errors are what tell the methods apart.
+        // For the methods we decode an empty output is the right file, so the
+        // verdict passes; a method we cannot decode makes no file and fails.
         std::vector<ZipEntrySpec> entries;
         Journal journal{"activate"};
         std::map<std::string, std::string> files;
@@ -640,8 +643,8 @@ void MethodCases(std::vector<HostileCase>& cases) {
             journal.push_back("begin " + name + rec);
             if (m == 1 || m == 6 || m == 7 || m >= 8)
                 journal.push_back(std::string("error ") + (HasDecoder(m) ? "25109 " : "25301 ") + name);
-            journal.push_back("end " + name + " pass");
-            files[name] = "";
+            journal.push_back("end " + name + (HasDecoder(m) ? " pass" : " fail"));
+            if (HasDecoder(m)) files[name] = "";
         }
         journal.push_back("deactivate");
         const std::string bytes = BuildZip(entries).bytes;
@@ -673,7 +676,6 @@ void MethodCases(std::vector<HostileCase>& cases) {
                 journal.insert(journal.end(), {"...", "end " + name + " fail"});
             } else {
                 journal.insert(journal.end(), {"error 25301 " + name, "end " + name + " fail"});
-                files[name] = "";
             }
         }
         journal.push_back("deactivate");
