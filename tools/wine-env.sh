@@ -1,9 +1,19 @@
 # Sourced by the scripts that run Windows programs: a throw-away Wine prefix and
 # HOME, quiet logging, and no sound or menu integration. Call wine_cleanup when done.
+# WINE starts a program: wine64 in a 64-bit prefix (the default; 32-bit programs
+# run there as on 64-bit Windows), or the 32-bit loader in a 32-bit prefix when
+# MX_WINE_PREFIX=win32 is set before sourcing (as on 32-bit Windows).
 WINE64=/usr/lib/wine/wine64
+WINE=$WINE64
 MX_WINE_DIR=$(mktemp -d /tmp/mx-wine.XXXXXX)
 export WINEPREFIX="$MX_WINE_DIR/prefix" HOME="$MX_WINE_DIR" WINEDEBUG=-all
 export WINEDLLOVERRIDES="winealsa.drv,winepulse.drv=d;winemenubuilder.exe=d;mscoree,mshtml="
+if [ "${MX_WINE_PREFIX:-win64}" = win32 ]; then
+  WINE=/usr/lib/wine/wine
+  export WINEARCH=win32
+else
+  unset WINEARCH
+fi
 
 wine_cleanup() {
   WINEPREFIX="$MX_WINE_DIR/prefix" /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true

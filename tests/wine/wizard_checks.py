@@ -17,6 +17,9 @@ prints why on one line and exits 1.
   ini FILE SECTION KEY VALUE                 FILE has KEY=VALUE in [SECTION]
   screenshot BMP WIDTH HEIGHT                a 24-bit picture of that size
                                              that is not blank
+
+  machine EXE                                prints the Windows program's
+                                             machine: x86_64 or i686
 """
 import calendar
 import os
@@ -142,8 +145,26 @@ def screenshot(path, width, height):
     return None
 
 
+PE_MACHINES = {0x8664: "x86_64", 0x14C: "i686"}
+
+
+def machine(path):
+    with open(path, "rb") as f:
+        data = f.read(4096)
+    if len(data) < 64 or data[:2] != b"MZ":
+        raise ValueError(f"{path} is not a Windows program")
+    header = struct.unpack_from("<I", data, 0x3C)[0]
+    if data[header:header + 4] != b"PE\0\0":
+        raise ValueError(f"{path} has no PE header")
+    code = struct.unpack_from("<H", data, header + 4)[0]
+    if code not in PE_MACHINES:
+        raise ValueError(f"{path} is for machine {code:#x}")
+    print(PE_MACHINES[code])
+
+
 def main(argv):
-    commands = {"cut": cut, "unpacked": unpacked, "progress": progress, "ini": ini, "screenshot": screenshot}
+    commands = {"cut": cut, "unpacked": unpacked, "progress": progress, "ini": ini, "screenshot": screenshot,
+                "machine": machine}
     if len(argv) < 2 or argv[1] not in commands:
         print(__doc__)
         return 2
