@@ -6,6 +6,7 @@
 WINE64=/usr/lib/wine/wine64
 WINE=$WINE64
 MX_WINE_DIR=$(mktemp -d /tmp/mx-wine.XXXXXX)
+MX_WINE_OWN_HOME=$HOME
 export WINEPREFIX="$MX_WINE_DIR/prefix" HOME="$MX_WINE_DIR" WINEDEBUG=-all
 export WINEDLLOVERRIDES="winealsa.drv,winepulse.drv=d;winemenubuilder.exe=d;mscoree,mshtml="
 if [ "${MX_WINE_PREFIX:-win64}" = win32 ]; then
@@ -15,7 +16,12 @@ else
   unset WINEARCH
 fi
 
+# Also gives back the environment, so a script that sources this again, or
+# runs other Wine programs afterwards, starts clean (a 32-bit WINEARCH left
+# behind would make every later prefix a 32-bit one).
 wine_cleanup() {
   WINEPREFIX="$MX_WINE_DIR/prefix" /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
   rm -rf "$MX_WINE_DIR"
+  export HOME=$MX_WINE_OWN_HOME
+  unset WINEPREFIX WINEARCH
 }

@@ -65,8 +65,8 @@ done
 machine=$(python3 "$checks" machine "$dist/mx_setup.exe") || { fail setup "$machine"; finish; }
 wow64=false
 case $prefix_kind:$machine in
-win64:x86_64) WINE=/usr/lib/wine/wine64 ;;
-win64:i686) WINE=/usr/lib/wine/wine64 wow64=true ;;
+win64:x86_64) WINE=/usr/lib/wine/wine64 && unset WINEARCH ;;
+win64:i686) WINE=/usr/lib/wine/wine64 wow64=true && unset WINEARCH ;;
 win32:i686) WINE=/usr/lib/wine/wine && export WINEARCH=win32 ;;
 *) fail setup "an $machine program cannot run in a $prefix_kind prefix"; finish ;;
 esac
