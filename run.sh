@@ -1,17 +1,16 @@
 #!/usr/bin/env bash
-# Builds everything and opens the setup wizard on the demo distribution under
-# Wine. With a display ($DISPLAY set) the window opens there; without one the
+# Builds the x86_64 Windows configuration (the one it starts) and opens the
+# setup wizard on the demo distribution under Wine. With a display ($DISPLAY set) the window opens there; without one the
 # wizard runs on a virtual screen and this script says how to see it.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 echo "== installing what is missing"
 tools/setup-machine.sh
-for preset in native win64 win32; do
-  echo "== building $preset"
-  [ -f "build/$preset/build.ninja" ] || cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
-done
+echo "== building win64"
+[ -f build/win64/build.ninja ] || cmake --preset win64 >/dev/null
+# Only the program and its distribution: the tests are ./test.sh's.
+cmake --build --preset win64 --target mx_distribution
 
 # The wizard installs into a Wine prefix of its own, kept between runs so a
 # second run shows the folder the first one recorded.

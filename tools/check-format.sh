@@ -3,7 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mapfile -t files < <(git ls-files '*.cpp' '*.h' 2>/dev/null; git ls-files --others --exclude-standard '*.cpp' '*.h' 2>/dev/null)
-[ ${#files[@]} -gt 0 ] || { echo "format check: no sources"; exit 0; }
+# No sources found means the check looked in the wrong place, not that all is well.
+[ ${#files[@]} -gt 0 ] || { echo "format check: no sources found (not a git checkout?)"; exit 1; }
 if clang-format --dry-run --Werror "${files[@]}" 2>/tmp/mx-format.log; then
   echo "format check: ok (${#files[@]} files)"
 else

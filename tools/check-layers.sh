@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 fail=0
 check() { # folder, forbidden include pattern, reason
   local hits
+  # A folder with no sources would pass unread.
+  if [ -z "$(find "$1" -name '*.cpp' -print -quit 2>/dev/null)" ]; then echo "layer check: no sources in $1"; fail=1; return; fi
   hits=$(grep -rnE "#include [<\"]($2)" "$1" --include='*.cpp' --include='*.h' 2>/dev/null || true)
   if [ -n "$hits" ]; then echo "layer check: $1 must not include $3:"; echo "$hits"; fail=1; fi
 }

@@ -1,4 +1,4 @@
-// Methods 2 to 5 (reduced) through UnpackEntry. Most streams use empty follower
+// Methods 2 to 5 (reduced) through the decoder layer alone. Most streams use empty follower
 // sets, so every byte of the DLE layer is a plain 8-bit field.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// Method 6 (imploded) through UnpackEntry. Streams are built by hand: the tree
+// Method 6 (imploded) through the decoder layer alone. Streams are built by hand: the tree
 // descriptions as bytes, then the items bit by bit (see BitWriter).
 #include <gtest/gtest.h>
 

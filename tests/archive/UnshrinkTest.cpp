@@ -1,4 +1,4 @@
-// Method 1 (shrunk) through UnpackEntry. Streams are lists of codes, each
+// Method 1 (shrunk) through the decoder layer alone. Streams are lists of codes, each
 // written with the width the decoder has at that point.
 #include <gtest/gtest.h>
 

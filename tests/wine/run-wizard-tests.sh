@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# End-to-end checks of the setup wizard under wine64 on a private Xvfb display.
+# End-to-end checks of the setup wizard under Wine on a private Xvfb display.
 #
-#   tests/wine/run-wizard-tests.sh BUILD_DIR      (a win64 build: BUILD_DIR/dist and
-#                                                  BUILD_DIR/tests/wine/mx_setup_driven.exe)
+#   tests/wine/run-wizard-tests.sh BUILD_DIR [win64|win32]
+#
+# BUILD_DIR is a Windows build (BUILD_DIR/dist and
+# BUILD_DIR/tests/wine/mx_setup_driven.exe), x86_64 or i686. The second word is
+# the kind of Wine prefix, as the kind of Windows the program meets: win64 (the
+# default) a 64-bit system, started through wine64; win32 a 32-bit system,
+# started through the 32-bit loader. An i686 build in a win64 prefix runs as a
+# 32-bit program on 64-bit Windows does: its "System32" is the prefix's
+# syswow64 and its HKLM\Software the registry's 32-bit view, and the checks
+# look for what it wrote there.
 #
 # Most scenarios run mx_setup_driven.exe, which plays a script from scripts/ and
 # logs what it sees; one drives the real mx_setup.exe from outside with xdotool.
@@ -12,22 +20,26 @@
 # where Windows would refuse. Prints
 # "PASS name" or "FAIL name: why" per check and a last line
 # "wizard e2e: N passed, M failed"; exits 0 only when nothing failed.
-# Logs: BUILD_DIR/wizard-e2e/, screenshots: BUILD_DIR/wizard-screens/.
+# Logs: BUILD_DIR/wizard-e2e[-PREFIX]/, screenshots: BUILD_DIR/wizard-screens[-PREFIX]/
+# (no suffix for win64).
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:?usage: run-wizard-tests.sh BUILD_DIR}" && pwd)
+build=$(cd "${1:?usage: run-wizard-tests.sh BUILD_DIR [win64|win32]}" && pwd)
+prefix_kind=${2:-win64}
 dist=$build/dist
 driven=$build/tests/wine/mx_setup_driven.exe
-logs=$build/wizard-e2e
-screens=$build/wizard-screens
+suffix=
+[ "$prefix_kind" = win64 ] || suffix=-$prefix_kind
+logs=$build/wizard-e2e$suffix
+screens=$build/wizard-screens$suffix
 checks=$here/wizard_checks.py
 
-WINE64=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
-# Limits of every wait, in seconds.
+# Limits of every wait, in seconds: they end a hung run, they measure nothing.
 RUN_LIMIT=120
 QUERY_LIMIT=30
+pace=1 # the factor of the polling waits' limits
 
 passed=0
 failed=0
@@ -44,9 +56,36 @@ finish() {
   if [ "$failed" -eq 0 ]; then exit 0; else exit 1; fi
 }
 
-for need in "$WINE64" "$WINESERVER" /usr/bin/Xvfb "$driven" "$dist/mx_setup.exe" "$dist/data.res"; do
+for need in "$WINESERVER" /usr/bin/Xvfb "$driven" "$dist/mx_setup.exe" "$dist/data.res"; do
   [ -e "$need" ] || { fail setup "$need is missing"; finish; }
 done
+
+# The program's machine, from its PE header: 32-bit programs meet the
+# redirections of a 64-bit system, and run emulated on this machine.
+machine=$(python3 "$checks" machine "$dist/mx_setup.exe") || { fail setup "$machine"; finish; }
+wow64=false
+case $prefix_kind:$machine in
+win64:x86_64) WINE=/usr/lib/wine/wine64 && unset WINEARCH ;;
+win64:i686) WINE=/usr/lib/wine/wine64 wow64=true && unset WINEARCH ;;
+win32:i686) WINE=/usr/lib/wine/wine && export WINEARCH=win32 ;;
+*) fail setup "an $machine program cannot run in a $prefix_kind prefix"; finish ;;
+esac
+[ -e "$WINE" ] || { fail setup "$WINE is missing"; finish; }
+if [ "$machine" = i686 ]; then
+  # Emulated code runs up to about twice as slowly here.
+  RUN_LIMIT=240
+  QUERY_LIMIT=60
+  pace=2
+fi
+# Where the program's "System32" lands, and the registry view that holds its
+# HKLM\Software: on 64-bit Windows a 32-bit program's are syswow64 and
+# Wow6432Node, and the 64-bit ones must stay as they were.
+sysdir=system32
+software='HKLM\SOFTWARE'
+if $wow64; then
+  sysdir=syswow64
+  software='HKLM\SOFTWARE\Wow6432Node'
+fi
 
 work=$(mktemp -d /tmp/mx-wizard-e2e.XXXXXX) || { fail setup "no temporary folder"; finish; }
 rm -rf "$logs" "$screens"
@@ -137,12 +176,12 @@ note_server_dir() {
 
 # --- the prefix every scenario copies ---
 use_prefix template
-if ! timeout 120 "$WINE64" wineboot -i >"$logs/wineboot.txt" 2>&1; then
-  fail setup "wineboot failed (see wizard-e2e/wineboot.txt)"
+if ! timeout 120 "$WINE" wineboot -i >"$logs/wineboot.txt" 2>&1; then
+  fail setup "wineboot failed (see ${logs##*/}/wineboot.txt)"
   finish
 fi
 # No window manager: without this every hide waits 2 s.
-timeout "$QUERY_LIMIT" "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+timeout "$QUERY_LIMIT" "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 stop_wine
 note_server_dir
 # The user folders are links to the template's HOME; copies need folders of their own.
@@ -185,7 +224,7 @@ unixpath() {
 }
 # regval KEY NAME: the value's data, empty when absent.
 regval() {
-  as_wine_user timeout "$QUERY_LIMIT" "$WINE64" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
+  as_wine_user timeout "$QUERY_LIMIT" "$WINE" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
     sed -n 's/^    .*    REG_[A-Z_]*    //p' | head -n 1
 }
 
@@ -210,13 +249,13 @@ drive() {
   cp "$here/scripts/$2" "$beside/$name.drive"
   rm -f "$beside/$name.log"
   (cd "$folder" && MX_DRIVE_SCRIPT=$(winpath "$beside/$name.drive") MX_DRIVE_LOG=$(winpath "$beside/$name.log") \
-    MX_DRIVE_SHOT_DIR=$(winpath "$work/$name") as_wine_user timeout "$RUN_LIMIT" "$WINE64" mx_setup_driven.exe \
+    MX_DRIVE_SHOT_DIR=$(winpath "$work/$name") as_wine_user timeout "$RUN_LIMIT" "$WINE" mx_setup_driven.exe \
     >"$logs/$name.wine.txt" 2>&1) || rc=$?
   cp "$beside/$name.log" "$logs/$name.log" 2>/dev/null
   if [ "$rc" -eq 124 ]; then
-    fail "$name-ended" "the wizard did not close within $RUN_LIMIT s (see wizard-e2e/$name.log)"
+    fail "$name-ended" "the wizard did not close within $RUN_LIMIT s (see ${logs##*/}/$name.log)"
   elif ! grep -q '^exit stage' "$logs/$name.log" 2>/dev/null; then
-    fail "$name-ended" "the wizard ended without its driver (status $rc; see wizard-e2e/$name.wine.txt)"
+    fail "$name-ended" "the wizard ended without its driver (status $rc; see ${logs##*/}/$name.wine.txt)"
   elif grep -q '^error' "$logs/$name.log"; then
     fail "$name-ended" "$(grep -m1 '^error' "$logs/$name.log")"
   else
@@ -234,7 +273,7 @@ keep_shot() {
   fi
 }
 
-in_log() { grep -q -- "$2" "$logs/$1.log" || echo "no \"$2\" in wizard-e2e/$1.log"; }
+in_log() { grep -q -- "$2" "$logs/$1.log" || echo "no \"$2\" in ${logs##*/}/$1.log"; }
 log_has() { local why; why=$(in_log "$@"); [ -z "$why" ] || { echo "$why"; return 1; }; }
 exists() { [ -e "$1" ] || { echo "${1#"$work"/} missing"; return 1; }; }
 absent() { [ ! -e "$1" ] || { echo "${1#"$work"/} exists"; return 1; }; }
@@ -242,7 +281,7 @@ same() { cmp -s "$1" "$2" || { echo "${1##*/} differs"; return 1; }; }
 equals() { [ "$1" = "$2" ] || { echo "got \"$1\", expected \"$2\""; return 1; }; }
 # wait_for SECONDS COMMAND...: polls until the command succeeds.
 wait_for() {
-  local limit=$(($1 * 10))
+  local limit=$(($1 * 10 * pace))
   shift
   for _ in $(seq "$limit"); do
     "$@" >/dev/null 2>&1 && return 0
@@ -253,7 +292,8 @@ wait_for() {
 
 merovex='C:\Program Files\Merovex'
 hkcu_setup='HKCU\Software\Merovex'
-uninstall_key='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Merovex'
+uninstall_key="$software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Merovex"
+uninstall_key_64='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Merovex'
 shell_folders='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders'
 
 # --- a. the pages and the keyboard walk ---
@@ -277,16 +317,23 @@ windows=$(unixpath 'C:\windows')
 check full-reached-finished-page log_has full '^exit stage 1000$'
 check full-folder-created exists "$install"
 check full-unpacked-byte-exact-with-dates python3 "$checks" unpacked "$full_dist/data.res" "$install" "$windows/mx_uninst.exe"
-new_in_system32=$(LC_ALL=C comm -13 <(LC_ALL=C ls "$template/drive_c/windows/system32") \
-  <(LC_ALL=C ls "$windows/system32") | tr '\n' ' ')
-check full-only-unrar-in-system32 equals "$new_in_system32" "Unrar.dll "
-check full-unrar-is-the-carried-library same "$windows/system32/Unrar.dll" "$build/resources/libs/Unrar.dll"
-check full-system32-libraries-untouched same "$windows/system32/secur32.dll" "$template/drive_c/windows/system32/secur32.dll"
+# new_in FOLDER: the names the installation added to the Windows folder's FOLDER.
+new_in() { LC_ALL=C comm -13 <(LC_ALL=C ls "$template/drive_c/windows/$1") <(LC_ALL=C ls "$windows/$1") | tr '\n' ' '; }
+check "full-only-unrar-in-$sysdir" equals "$(new_in "$sysdir")" "Unrar.dll "
+check full-unrar-is-the-carried-library same "$windows/$sysdir/Unrar.dll" "$build/resources/libs/Unrar.dll"
+check "full-$sysdir-libraries-untouched" same "$windows/$sysdir/secur32.dll" "$template/drive_c/windows/$sysdir/secur32.dll"
+$wow64 && check full-nothing-new-in-64-bit-system32 equals "$(new_in system32)" ""
 check full-no-win9x-system-folder-libraries absent "$windows/system/Unrar.dll"
 check full-uninstaller-moved absent "$install/uninst.exe"
 check full-windows-mx-ini python3 "$checks" ini "$windows/mx.ini" MainForm Path "$merovex"
 check full-uninstall-display-name equals "$(regval "$uninstall_key" DisplayName)" Merovex
 check full-uninstall-string equals "$(regval "$uninstall_key" Uninstallstring)" 'C:\windows\mx_uninst.exe'
+$wow64 && check full-uninstall-entry-not-in-64-bit-view equals "$(regval "$uninstall_key_64" DisplayName)" ""
+# The system's own list of installed programs (what Programs and Features
+# shows) reads both registry views on a 64-bit system.
+listed() { as_wine_user timeout "$QUERY_LIMIT" "$WINE" uninstaller --list 2>/dev/null | tr -d '\r' | grep -q '|||Merovex$' ||
+  echo "Merovex is not in the list of installed programs"; }
+check full-in-installed-programs-list listed
 check full-install-path equals "$(regval "$hkcu_setup" Install_Path)" "$merovex"
 check full-gauge-steps python3 "$checks" progress "$logs/full.log"
 check full-scheme-2 python3 "$checks" ini "$install/mx.ini" Global Init_scheme 2
@@ -294,7 +341,7 @@ check full-scheme-2 python3 "$checks" ini "$install/mx.ini" Global Init_scheme 2
 link_check() {
   local link=$2 target=$3 info
   if [ ! -f "$link" ]; then fail "$1" "${link#"$work"/} missing"; return; fi
-  if ! command -v lnkinfo >/dev/null; then pass "$1"; return; fi
+  if ! command -v lnkinfo >/dev/null; then fail "$1" "lnkinfo is not installed: the link cannot be read"; return; fi
   info=$(lnkinfo "$link" 2>&1 | tr -d '\r')
   if ! grep -qxF "	Local path			: $target" <<<"$info"; then
     fail "$1" "target is not $target: $(grep -m1 'Local path' <<<"$info")"
@@ -329,9 +376,9 @@ if [ -f "$install/mx.exe" ]; then
   done
   printf 'not the read-me\r\n' >"$install/readme.txt"
   printf 'an older uninstaller\r\n' >"$windows/mx_uninst.exe"
-  rm -f "$windows/system32/Unrar.dll"
-  printf 'another unrar\r\n' >"$windows/system32/UNRAR.DLL"
-  cp "$windows/system32/UNRAR.DLL" "$work/again/saved/UNRAR.DLL"
+  rm -f "$windows/$sysdir/Unrar.dll"
+  printf 'another unrar\r\n' >"$windows/$sysdir/UNRAR.DLL"
+  cp "$windows/$sysdir/UNRAR.DLL" "$work/again/saved/UNRAR.DLL"
   "$WINESERVER" -p >/dev/null 2>&1
   drive again again.drive "$full_dist"
   check again-reached-options-page log_has again '^exit stage 3$'
@@ -344,8 +391,8 @@ if [ -f "$install/mx.exe" ]; then
   python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read("uninst.exe"))' \
     "$full_dist/data.res" >"$work/again/uninst.exe"
   check again-uninstaller-replaced same "$windows/mx_uninst.exe" "$work/again/uninst.exe"
-  check again-dll-not-replaced same "$windows/system32/UNRAR.DLL" "$work/again/saved/UNRAR.DLL"
-  unrar_count=$(find "$windows/system32" -maxdepth 1 -iname unrar.dll | wc -l)
+  check again-dll-not-replaced same "$windows/$sysdir/UNRAR.DLL" "$work/again/saved/UNRAR.DLL"
+  unrar_count=$(find "$windows/$sysdir" -maxdepth 1 -iname unrar.dll | wc -l)
   check again-dll-single-file equals "$unrar_count" 1
   # The kept settings files come last in the archive: the gauge still ends full.
   check again-gauge-steps python3 "$checks" progress "$logs/again.log"
@@ -386,7 +433,7 @@ io_text() { case "$1" in "Invalid filename." | "File not found.") return 0 ;; *)
 check bad-folder-io-message io_text "$box"
 check bad-folder-install-path equals "$(regval "$hkcu_setup" Install_Path)" 'C:\Apps\Tools\Merovex'
 check bad-folder-no-mx-ini absent "$(unixpath 'C:\windows\mx.ini')"
-check bad-folder-no-unrar absent "$(unixpath 'C:\windows\system32\Unrar.dll')"
+check bad-folder-no-unrar absent "$(unixpath 'C:\windows')/$sysdir/Unrar.dll"
 check bad-folder-no-folder absent "$(unixpath 'C:\Apps')"
 stop_wine
 rm -rf "$work/bad-folder/prefix"
@@ -396,7 +443,7 @@ drive no-archive no-archive.drive "$(distribution no-archive Music.wav)"
 box=$(sed -n 's/^box: //p' "$logs/no-archive.log" | head -n 1)
 check no-archive-message equals "$box" "Cannot open file $merovex\\uninst.exe."
 check no-archive-mx-ini python3 "$checks" ini "$(unixpath 'C:\windows\mx.ini')" MainForm Path "$merovex"
-check no-archive-unrar exists "$(unixpath 'C:\windows\system32\Unrar.dll')"
+check no-archive-unrar exists "$(unixpath 'C:\windows')/$sysdir/Unrar.dll"
 stop_wine
 rm -rf "$work/no-archive/prefix"
 
@@ -502,7 +549,7 @@ done
 new_scenario xdotool
 if command -v xdotool >/dev/null; then
   folder=$(distribution xdotool)
-  (cd "$folder" && exec timeout "$RUN_LIMIT" "$WINE64" mx_setup.exe >"$logs/xdotool.wine.txt" 2>&1) &
+  (cd "$folder" && exec timeout "$RUN_LIMIT" "$WINE" mx_setup.exe >"$logs/xdotool.wine.txt" 2>&1) &
   setup_pid=$!
   # The window is looked up afresh for every key: Wine may replace its X window.
   press() {

@@ -19,6 +19,9 @@ prints why on one line and exits 1.
                                              scheme box K is the one checked
   screenshot BMP WIDTH HEIGHT                a 24-bit picture of that size
                                              that is not blank
+
+  machine EXE                                prints the Windows program's
+                                             machine: x86_64 or i686
 """
 import calendar
 import os
@@ -163,6 +166,23 @@ def screenshot(path, width, height):
     return None
 
 
+PE_MACHINES = {0x8664: "x86_64", 0x14C: "i686"}
+
+
+def machine(path):
+    with open(path, "rb") as f:
+        data = f.read(4096)
+    if len(data) < 64 or data[:2] != b"MZ":
+        raise ValueError(f"{path} is not a Windows program")
+    header = struct.unpack_from("<I", data, 0x3C)[0]
+    if data[header:header + 4] != b"PE\0\0":
+        raise ValueError(f"{path} has no PE header")
+    code = struct.unpack_from("<H", data, header + 4)[0]
+    if code not in PE_MACHINES:
+        raise ValueError(f"{path} is for machine {code:#x}")
+    print(PE_MACHINES[code])
+
+
 def main(argv):
     commands = {
         "cut": cut,
@@ -171,6 +191,7 @@ def main(argv):
         "ini": ini,
         "scheme": scheme,
         "screenshot": screenshot,
+        "machine": machine,
     }
     if len(argv) < 2 or argv[1] not in commands:
         print(__doc__)
