@@ -18,8 +18,8 @@
 #include "tests/support/HostileArchives.h"
 #include "tests/support/LegacySamples.h"
 #include "tests/support/PeImageBuilder.h"
-#include "tools/zipbuilder/ZipBuilder.h"
 #include "tools/legacyzip/LegacyZipWriter.h"
+#include "tools/zipbuilder/ZipBuilder.h"
 
 namespace {
 
@@ -115,11 +115,11 @@ std::vector<Seed> Seeds() {
     seeds.push_back({"archive_run_fuzz", "realistic.zip", test::MakeRealisticArchive().bytes});
     seeds.push_back({"archive_run_fuzz", "encrypted-deflated.zip",
                      zipbuilder::BuildZip({{.name = "readme.txt",
-                                      .data = readme,
-                                      .method = 8,
-                                      .packed = Deflate(readme, 9, Z_DEFAULT_STRATEGY),
-                                      .password = "password"},
-                                     {.name = "sub\\a.txt", .data = "stored", .dataDescriptor = true}})
+                                            .data = readme,
+                                            .method = 8,
+                                            .packed = Deflate(readme, 9, Z_DEFAULT_STRATEGY),
+                                            .password = "password"},
+                                           {.name = "sub\\a.txt", .data = "stored", .dataDescriptor = true}})
                          .bytes});
     // A stub whose string 1 names its own size: where its archive starts.
     std::string stub = test::BuildPeImage({.strings = {{1, u"00000"}}}).bytes;
