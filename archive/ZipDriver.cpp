@@ -16,6 +16,7 @@
 #include "archive/ERaise.h"
 #include "archive/Messages.h"
 #include "archive/SharedState.h"
+#include "archive/StoredNames.h"
 #include "archive/UnZIP.h"
 #include "archive/decoders/DecoderIO.h"
 #include "archive/decoders/Decryption.h"
@@ -67,8 +68,7 @@ EntryOutcome OutcomeOfFailure(DecodeFailure failure) {
 // What the run keeps of a selected entry beside the file list's record.
 struct SelectedEntry {
     std::uint32_t CentralCrc;
-    std::int64_t NamePosition;
-    std::uint16_t NameLength;
+    zip::CentralEntry Central; // where its name is read again when needed
 };
 
 // Everything a run knows beyond the component's published state.
@@ -118,9 +118,10 @@ void ZipRun::WalkDirectory(std::int64_t dirStart) {
         if (h.IsFolderOrLabel()) continue;
         // The whole stored length is read, so names of 256 bytes and more are
         // kept whole and the walk stays in step with the directory.
-        std::string name;
-        RaiseIfFailed(zip::ReadName(archive_, entry, name));
-        if (name.empty() || !z.MatchesFileSpec(TZipCommon::ConvertStoredName(name))) continue;
+        StoredName stored;
+        RaiseIfFailed(ReadCentralStoredName(archive_, entry, stored));
+        const std::string name = DecodeStoredName(stored);
+        if (name.empty() || !z.MatchesFileSpec(name)) continue;
         const std::uint16_t flags = h.Flags();
         const auto packed = static_cast<std::int32_t>(h.PackedSize());
         const auto unpacked = static_cast<std::int32_t>(h.UnpackedSize());
@@ -135,7 +136,7 @@ void ZipRun::WalkDirectory(std::int64_t dirStart) {
             flags,  h.Method(), static_cast<std::int32_t>(h.LocalOffset() + static_cast<std::uint32_t>(offsetBase_)),
             packed, unpacked,   h.ExternalAttr()};
         z.FileList.Add(record);
-        selected_.push_back({h.Crc(), entry.NamePosition, h.NameLength()});
+        selected_.push_back({h.Crc(), entry});
         if (!scanAll) break;
     }
     RaiseIfFailed(walk.Outcome());
@@ -152,12 +153,9 @@ void ZipRun::ExtractEntries() {
 }
 
 std::string ZipRun::CentralName(std::size_t index) {
-    std::string name(selected_[index].NameLength, '\0');
-    std::size_t got = 0;
-    if (!zip::ReadAt(archive_, selected_[index].NamePosition, name.data(), name.size(), &got).Ok()) return {};
-    name.resize(got);
-    if (auto nul = name.find('\0'); nul != std::string::npos) name.resize(nul);
-    return TZipCommon::ConvertStoredName(name);
+    StoredName stored;
+    if (!ReadCentralStoredName(archive_, selected_[index].Central, stored).Ok()) return {};
+    return DecodeStoredName(stored);
 }
 
 void ZipRun::Tell(EntryOutcome outcome, std::int32_t messageId, std::string name) {
@@ -186,7 +184,9 @@ bool ZipRun::ExtractEntry(std::size_t index) {
     const std::uint32_t expectedCrc = (localFlags & 0x08) ? selected_[index].CentralCrc : localCrc;
 
     z.ScanPos = Clamp32(local.DataPosition - header.ExtraLength());
-    z.ComposeOutputName(local.Name);
+    StoredName localName;
+    RaiseIfFailed(ReadLocalStoredName(archive_, local, localName));
+    z.ComposeOutputName(localName);
 
     ++z.RecNum;
     bool extract = true;
