@@ -8,6 +8,7 @@
 #include "platform/Exception.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "platform/HostPaths.h"
 #include "platform/PathParts.h"
 #include "platform/SystemErrors.h"
 #include "platform/SystemInfo.h"
@@ -22,10 +23,24 @@ bool OnlyDotsAndSpaces(const std::string& component) {
     return std::all_of(component.begin(), component.end(), [](char c) { return c == '.' || c == ' '; });
 }
 
+// Windows opens these as devices in any folder, whatever follows a dot and
+// whatever the letter case: "nul.txt" is the null device, "com1.log" a port.
+bool IsDeviceName(const std::string& component) {
+    std::string base = component.substr(0, component.find('.'));
+    base.erase(base.find_last_not_of(' ') + 1);
+    for (char& c : base)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
+    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) && base[3] >= '1' &&
+           base[3] <= '9';
+}
+
 // Drops the components of a relative stored name that would climb out of the
-// target folder or name it. A ":" separates too: what follows the last one is
-// the file part.
+// target folder or name it, and puts "_" before a device name where the host
+// would open the device instead of a file. A ":" separates too: what follows
+// the last one is the file part.
 std::string NeutraliseComponents(const std::string& name) {
+    const bool devices = platform::HostReservesDeviceNames();
     std::string result;
     std::size_t start = 0;
     while (start <= name.size()) {
@@ -33,6 +48,7 @@ std::string NeutraliseComponents(const std::string& name) {
         bool last = end == std::string::npos;
         std::string component = name.substr(start, last ? std::string::npos : end - start);
         if (component.empty() || !OnlyDotsAndSpaces(component)) {
+            if (devices && IsDeviceName(component)) result += '_';
             result += component;
             if (!last) result += name[end];
         }
@@ -54,12 +70,7 @@ void TZipCommon::SetExtractDir(const std::string& value) {
     }
 }
 
-std::string TZipCommon::ConvertStoredName(const std::string& name) {
-    if (name.empty()) return name;
-    std::string converted = platform::ConvertOemToAnsi(name);
-    std::replace(converted.begin(), converted.end(), '/', '\\');
-    return converted;
-}
+std::string TZipCommon::ConvertStoredName(const std::string& name) { return DecodeStoredName(StoredName{name}); }
 
 std::string TZipCommon::ReadStoredName(platform::File& file, std::int32_t& position, std::int32_t length) {
     std::string name(static_cast<std::size_t>(std::max(length, 0)), '\0');
@@ -73,12 +84,12 @@ std::string TZipCommon::ReadStoredName(platform::File& file, std::int32_t& posit
     return name;
 }
 
-void TZipCommon::ComposeOutputName(const std::string& stored) {
-    if (stored.empty()) {
+void TZipCommon::ComposeOutputName(const StoredName& stored) {
+    if (stored.Bytes.empty()) {
         OutputName.clear();
         return;
     }
-    std::string n = ConvertStoredName(stored);
+    std::string n = DecodeStoredName(stored);
     if (extractDir_.empty()) {
         SetExtractDir(platform::FileDir(archiveFile_));
         if (extractDir_.empty()) SetExtractDir(platform::CurrentFolder());
@@ -129,12 +140,15 @@ void ForceFolders(const std::string& folder) {
 
 } // namespace
 
-void TZipCommon::CreateStoredFolder(const std::string& stored) {
+void TZipCommon::CreateStoredFolder(const StoredName& stored) {
     const std::string kept = OutputName;
-    const char last = stored.empty() ? '\\' : stored.back();
-    ComposeOutputName(last == '/' || last == '\\' ? stored : stored + "\\");
-    // The composed name is the folder with an empty file part.
-    if (!OutputName.empty() && DriveAccessible(OutputName)) ForceFolders(platform::FileDir(OutputName));
+    ComposeOutputName(stored);
+    // Composed as a file would be: the folder is the whole name, less the
+    // separator a folder entry's name ends with.
+    std::string folder = OutputName;
+    while (folder.size() > 1 && folder.back() == '\\')
+        folder.pop_back();
+    if (!folder.empty() && DriveAccessible(folder)) ForceFolders(folder);
     OutputName = kept;
 }
 

@@ -7,6 +7,7 @@
 #include "archive/ArcSignatures.h"
 #include "archive/AwkMain.h"
 #include "archive/KelFileList.h"
+#include "archive/StoredNames.h"
 #include "archive/StringList.h"
 
 namespace mx::platform {
@@ -81,8 +82,9 @@ public:
     std::string OutputName;
 
     // --- virtual operations ---
-    // Builds OutputName from a stored entry name; an empty name clears it.
-    virtual void ComposeOutputName(const std::string& stored);
+    // Builds OutputName from a stored entry name (with what its header says of
+    // its encoding); an empty name clears it.
+    virtual void ComposeOutputName(const StoredName& stored);
     virtual TDateTime ZipDateToDateTime(std::uint32_t dosDateTime);
 
     // Tells the owner through OnError, then raises E_RAISE with the message text.
@@ -101,7 +103,8 @@ public:
     // than the file list holds), or a single one with "*". A single one without
     // "*" selects at most the first matching entry.
     bool FileSpecHasWildcards(const TStringList& list) const;
-    // Stored names are in the OEM code page and may use "/" as separator.
+    // A stored name with nothing marking it UTF-8 is in the OEM code page; any
+    // may use "/" as separator. See DecodeStoredName for the others.
     static std::string ConvertStoredName(const std::string& name);
     // Reads length bytes at position (advanced by length) and returns them up to
     // the first NUL; a failure of the file layer raises EInOutError.
@@ -111,7 +114,7 @@ public:
     // that stands in the way.
     bool OpenForWrite(platform::File& file, const std::string& path);
     // Makes the folder a folder entry names, below ExtractDir as its files go.
-    void CreateStoredFolder(const std::string& stored);
+    void CreateStoredFolder(const StoredName& stored);
 
     // Whether the file starts with a TAR header whose checksum holds (a volume
     // header first is skipped); may move ArchiveStart.

@@ -16,6 +16,7 @@
 #include "archive/ERaise.h"
 #include "archive/Messages.h"
 #include "archive/SharedState.h"
+#include "archive/StoredNames.h"
 #include "archive/UnZIP.h"
 #include "archive/decoders/DecoderIO.h"
 #include "archive/decoders/Decryption.h"
@@ -68,9 +69,8 @@ EntryOutcome OutcomeOfFailure(DecodeFailure failure) {
 // What the run keeps of a selected entry beside the file list's record.
 struct SelectedEntry {
     std::uint32_t CentralCrc;
-    std::int64_t NamePosition;
-    std::uint16_t NameLength;
-    bool BeyondLimits; // a Zip64 size or offset the record cannot hold
+    zip::CentralEntry Central; // where its name is read again when needed
+    bool BeyondLimits;         // a Zip64 size or offset the record cannot hold
 };
 
 constexpr std::uint64_t kLargest32 = 0x7FFFFFFF;
@@ -114,7 +114,7 @@ private:
     DecoderIO io_;
     std::string currentPassword_;
     std::vector<SelectedEntry> selected_; // beside the file list, in its order
-    std::vector<std::string> folders_;    // stored names of folder entries
+    std::vector<StoredName> folders_;     // the folder entries' stored names
     std::int64_t offsetBase_ = 0;
 };
 
@@ -135,26 +135,24 @@ void ZipRun::WalkDirectory(std::int64_t dirStart, std::uint64_t expectedEntries)
         const CentralHeaderView h = entry.View();
         // The whole stored length is read, so names of 256 bytes and more are
         // kept whole and the walk stays in step with the directory.
-        std::string name;
-        const zip::ReadOutcome nameRead = zip::ReadName(archive_, entry, name);
-        if (!nameRead.Ok()) {
+        StoredName stored;
+        if (!ReadCentralStoredName(archive_, entry, stored).Ok()) {
             readFailed = true;
             break;
         }
+        const std::string name = DecodeStoredName(stored);
         if (IsFolderEntry(h, name)) {
-            if (!name.empty() && z.MatchesFileSpec(TZipCommon::ConvertStoredName(name))) folders_.push_back(name);
+            if (!name.empty() && z.MatchesFileSpec(name)) folders_.push_back(stored);
             continue;
         }
-        if (name.empty() || !z.MatchesFileSpec(TZipCommon::ConvertStoredName(name))) continue;
+        if (name.empty() || !z.MatchesFileSpec(name)) continue;
         // Full classic fields take their values from the Zip64 extra field. A
         // value there that the 32-bit record cannot hold refuses the entry
         // rather than cut it; without the field the classic values stand.
         zip::EntrySizes sizes{h.UnpackedSize(), h.PackedSize(), h.LocalOffset(), false};
         bool beyond = false;
         if (zip::NeedsZip64Extra(h)) {
-            std::string extra;
-            zip::ReadExtra(archive_, entry, extra);
-            const zip::EntrySizes wide = zip::SizesOf(h, extra);
+            const zip::EntrySizes wide = zip::SizesOf(h, stored.Extra);
             if (!wide.Missing) {
                 sizes = wide;
                 beyond = sizes.Packed > kLargest32 || sizes.Unpacked > kLargest32 ||
@@ -180,7 +178,7 @@ void ZipRun::WalkDirectory(std::int64_t dirStart, std::uint64_t expectedEntries)
                             unpacked,
                             h.ExternalAttr()};
         z.FileList.Add(record);
-        selected_.push_back({h.Crc(), entry.NamePosition, h.NameLength(), beyond});
+        selected_.push_back({h.Crc(), entry, beyond});
         if (!scanAll) {
             stoppedEarly = true;
             break;
@@ -214,17 +212,14 @@ void ZipRun::MakeFolders() {
     if (z.TestOnly || !z.UseStoredDirs) return;
     // Made last, so a folder the entries already made costs one look-up, and an
     // empty folder of the archive is not lost.
-    for (const std::string& stored : folders_)
+    for (const StoredName& stored : folders_)
         z.CreateStoredFolder(stored);
 }
 
 std::string ZipRun::CentralName(std::size_t index) {
-    std::string name(selected_[index].NameLength, '\0');
-    std::size_t got = 0;
-    if (!zip::ReadAt(archive_, selected_[index].NamePosition, name.data(), name.size(), &got).Ok()) return {};
-    name.resize(got);
-    if (auto nul = name.find('\0'); nul != std::string::npos) name.resize(nul);
-    return TZipCommon::ConvertStoredName(name);
+    StoredName stored;
+    if (!ReadCentralStoredName(archive_, selected_[index].Central, stored).Ok()) return {};
+    return DecodeStoredName(stored);
 }
 
 void ZipRun::Tell(EntryOutcome outcome, std::int32_t messageId, std::string name, std::int64_t count) {
@@ -261,7 +256,9 @@ bool ZipRun::ExtractEntry(std::size_t index) {
     const std::uint32_t expectedCrc = (localFlags & 0x08) ? selected_[index].CentralCrc : localCrc;
 
     z.ScanPos = Clamp32(local.DataPosition - header.ExtraLength());
-    z.ComposeOutputName(local.Name);
+    StoredName localName;
+    RaiseIfFailed(ReadLocalStoredName(archive_, local, localName));
+    z.ComposeOutputName(localName);
 
     ++z.RecNum;
     bool extract = true;

@@ -1,6 +1,7 @@
 #include "archive/ZipListing.h"
 
 #include "archive/Messages.h"
+#include "archive/StoredNames.h"
 #include "archive/UnZIP.h"
 #include "archive/zip/ZipReader.h"
 #include "platform/Exception.h"
@@ -24,9 +25,9 @@ std::int32_t ListZipEntries(TUnZIP& z, std::vector<ListedEntry>& entries) {
                                 z.ArchiveSize);
         zip::CentralEntry entry;
         while (walk.Next(entry)) {
-            std::string name;
-            if (!zip::ReadName(archive, entry, name).Ok()) break;
-            std::string converted = TZipCommon::ConvertStoredName(name);
+            StoredName name;
+            if (!ReadCentralStoredName(archive, entry, name).Ok()) break;
+            std::string converted = DecodeStoredName(name);
             if (converted.empty() || !z.MatchesFileSpec(converted)) continue;
             const CentralHeaderView h = entry.View();
             ListedEntry listed{converted, h.Method(),     h.Flags(),        h.DosDateTime(),
@@ -37,7 +38,9 @@ std::int32_t ListZipEntries(TUnZIP& z, std::vector<ListedEntry>& entries) {
                     static_cast<std::int32_t>(h.LocalOffset() + static_cast<std::uint32_t>(offsetBase));
                 const zip::LocalEntry local = zip::ReadLocalHeader(archive, localOffset);
                 listed.localHeaderFound = local.Outcome.Ok();
-                if (local.Outcome.Ok() && !local.Name.empty()) listed.name = TZipCommon::ConvertStoredName(local.Name);
+                StoredName localName;
+                if (local.Outcome.Ok() && !local.Name.empty() && ReadLocalStoredName(archive, local, localName).Ok())
+                    listed.name = DecodeStoredName(localName);
             }
             entries.push_back(std::move(listed));
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <iomanip>
 #include <vector>
 
@@ -94,8 +95,11 @@ int RunUnzipCommand(const Options& options, Console& console) {
     z.SetFileSpec(specs);
     if (options.mode == Mode::List) return List(z, console);
 
-    std::string target =
-        options.targetFolder.empty() ? platform::CurrentFolder() : platform::FromHostPath(options.targetFolder);
+    std::string target = options.targetFolder.empty()
+                             ? platform::CurrentFolder()
+                             // Relative to where the user stands: the component would take a
+                             // folder without a drive as one at the root of the current drive.
+                             : platform::FromHostPath(std::filesystem::absolute(options.targetFolder).string());
     z.SetExtractDir(target);
     z.SetPasswords(TStringList(options.passwords.begin(), options.passwords.end()));
     z.TestOnly = options.mode == Mode::Test;

@@ -4,10 +4,14 @@
 #include "mxunzip/CommandLine.h"
 #include "mxunzip/UnzipCommand.h"
 #include "platform/Console.h"
+#include "platform/HostPaths.h"
 
 int main(int argc, char** argv) {
     using namespace mx::unzip;
     std::ios::sync_with_stdio(false);
+    // On a case-sensitive host, stored names that differ only in case are
+    // different files; the component's own tests keep the Windows rule.
+    mx::platform::SetCaseSensitiveNames(true);
     ParseResult parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) {
         std::cerr << "mxunzip: " << parsed.error << '\n' << kUsage;

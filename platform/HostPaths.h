@@ -14,4 +14,13 @@ std::string ToHostPath(const std::string& windowsPath);
 bool DriveMapped(char letter);
 std::string FromHostPath(const std::string& hostPath);
 
+// Whether names are found as spelled only. By default, as on Windows, a name
+// that is not there as spelled is also looked for without regard to ASCII case;
+// a program that writes onto a case-sensitive host turns this on so that names
+// differing only in case stay separate files. Windows has no such setting.
+void SetCaseSensitiveNames(bool on);
+// Whether the host opens "CON", "NUL", "COM1"... (in any folder, with any
+// extension) as devices rather than files: Windows does, Linux does not.
+bool HostReservesDeviceNames();
+
 } // namespace mx::platform

@@ -35,6 +35,11 @@ bool ChangeTime(const std::string& folder, timespec& changed) {
     return true;
 }
 
+bool& FoldedLookup() {
+    static bool on = true;
+    return on;
+}
+
 bool Same(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 Listing* Read(const std::string& folder, const timespec* known) {
@@ -77,11 +82,14 @@ template <typename Change> void Update(const std::string& hostPath, Change chang
 } // namespace
 
 std::string FindFoldedName(const std::string& hostFolder, const std::string& name, const timespec* changed) {
+    if (!FoldedLookup()) return {};
     Listing* listing = Read(hostFolder, changed);
     if (listing == nullptr) return {};
     auto it = listing->byUpperName.find(Upper(name));
     return it == listing->byUpperName.end() ? std::string() : it->second;
 }
+
+void SetFoldedLookup(bool on) { FoldedLookup() = on; }
 
 void NoteEntryAdded(const std::string& hostPath) {
     Update(hostPath, [](auto& names, const std::string& name) { names.emplace(Upper(name), name); });

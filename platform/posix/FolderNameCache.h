@@ -13,6 +13,8 @@ namespace mx::platform::posix {
 // The actual name in hostFolder that equals name but for ASCII case, or "".
 // changed: the folder's change time when the caller has just read it.
 std::string FindFoldedName(const std::string& hostFolder, const std::string& name, const timespec* changed = nullptr);
+// Off: names are found as spelled only, and FindFoldedName finds nothing.
+void SetFoldedLookup(bool on);
 // The file layer created or removed hostPath.
 void NoteEntryAdded(const std::string& hostPath);
 void NoteEntryRemoved(const std::string& hostPath);

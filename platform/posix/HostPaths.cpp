@@ -1,7 +1,8 @@
 // Windows paths on a Linux host. The drive Z: is the host's root, as under Wine,
 // and tests map further letters to folders of their own. Like Windows (and
-// Wine), names are found without regard to the case of ASCII letters: a path
-// component that does not exist as spelled is looked up among its siblings.
+// Wine), names are found without regard to the case of ASCII letters (unless the
+// program asks for case-sensitive names): a path component that does not exist
+// as spelled is looked up among its siblings.
 #include "platform/HostPaths.h"
 
 #include <algorithm>
@@ -197,6 +198,10 @@ HostEntry ResolveHostEntry(const std::string& windowsPath) {
 }
 
 } // namespace posix
+
+void SetCaseSensitiveNames(bool on) { posix::SetFoldedLookup(!on); }
+
+bool HostReservesDeviceNames() { return false; }
 
 std::string ToHostPath(const std::string& windowsPath) { return posix::ResolveHostEntry(windowsPath).path; }
 

@@ -7,5 +7,7 @@ void MapDrive(char, const std::string&) {}
 std::string ToHostPath(const std::string& windowsPath) { return windowsPath; }
 std::string FromHostPath(const std::string& hostPath) { return hostPath; }
 bool DriveMapped(char) { return true; }
+void SetCaseSensitiveNames(bool) {}
+bool HostReservesDeviceNames() { return true; }
 
 } // namespace mx::platform

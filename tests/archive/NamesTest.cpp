@@ -1,11 +1,14 @@
 // Selecting entries by pattern and placing them below the target folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "archive/UnZIP.h"
 #include "archive/Wildcard.h"
 #include "platform/Exception.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "platform/HostPaths.h"
 #include "tests/support/TempFolder.h"
 
 using namespace mx::archive;
@@ -117,11 +120,19 @@ TEST(ComposeOutputName, JoinsTheTargetWithStoredFolders) {
         {"out", true, "a.txt", "\\out\\a.txt"},
         {"C:\\", true, "a/b/c.txt", "C:\\a\\b\\c.txt"},
         {"C:\\dir", true, "folder/", "C:\\dir\\folder\\"},
+#ifdef _WIN32
         {"C:\\dir", true,
          "\x81"
          "ber.txt",
          "C:\\dir\\\xFC"
          "ber.txt"}, // OEM 437 u-umlaut becomes ANSI
+#else
+        {"C:\\dir", true,
+         "\x81"
+         "ber.txt",
+         "C:\\dir\\\xC3\xBC"
+         "ber.txt"}, // ... and UTF-8 on Linux
+#endif
     };
     for (const Case& c : cases) {
         TUnZIP z;
@@ -173,6 +184,43 @@ TEST(ComposeOutputName, HostileNamesStayBelowTheTarget) {
             if (end == std::string::npos) break;
             at = end + 1;
         }
+    }
+}
+
+TEST(ComposeOutputName, DeviceNamesBecomeFilesWhereTheHostReservesThem) {
+    struct Case {
+        const char* stored;
+        const char* onWindows; // below C:\t
+    };
+    const Case cases[] = {
+        {"CON", "_CON"},
+        {"nul.txt", "_nul.txt"},
+        {"sub/Aux.tar.gz", "sub\\_Aux.tar.gz"},
+        {"prn/readme.txt", "_prn\\readme.txt"},
+        {"a/COM1.log", "a\\_COM1.log"},
+        {"lpt9", "_lpt9"},
+        {"con .txt", "_con .txt"},
+        {"ab:com3", ":_com3"}, // what follows a ":" is a component too
+        {"COM0.txt", "COM0.txt"},
+        {"LPT10", "LPT10"},
+        {"CONSOLE.txt", "CONSOLE.txt"},
+        {"icon.txt", "icon.txt"},
+        {"nul_/x", "nul_\\x"},
+    };
+    const bool reserved = mx::platform::HostReservesDeviceNames();
+#ifdef _WIN32
+    EXPECT_TRUE(reserved);
+#else
+    EXPECT_FALSE(reserved);
+#endif
+    for (const Case& c : cases) {
+        TUnZIP z;
+        z.SetExtractDir("C:\\t");
+        z.ComposeOutputName(c.stored);
+        std::string kept = c.stored;
+        if (kept.rfind("ab:", 0) == 0) kept.erase(0, 2);
+        std::replace(kept.begin(), kept.end(), '/', '\\');
+        EXPECT_EQ(z.OutputName, std::string("C:\\t\\") + (reserved ? c.onWindows : kept)) << c.stored;
     }
 }
 

@@ -1,0 +1,128 @@
+// What a stored name becomes: OEM text, or UTF-8 when flag bit 11 or a matching
+// Info-ZIP Unicode path field (0x7075) says so. The program names files in the
+// ANSI code page on Windows (1252 under the tests) and in UTF-8 on Linux.
+#include <gtest/gtest.h>
+
+#include "archive/StoredNames.h"
+#include "tools/zipbuilder/ZipBuilder.h"
+
+using mx::archive::DecodeStoredName;
+using mx::archive::StoredName;
+
+namespace {
+
+constexpr std::uint16_t kUtf8 = 0x0800;
+
+std::string Le16(std::uint16_t v) {
+    std::string s(2, '\0');
+    mx::zipbuilder::PutLe16(s, 0, v);
+    return s;
+}
+
+std::string Le32(std::uint32_t v) {
+    std::string s(4, '\0');
+    mx::zipbuilder::PutLe32(s, 0, v);
+    return s;
+}
+
+// An Info-ZIP Unicode path field for a name field holding `forName`.
+std::string UnicodePath(const std::string& utf8, const std::string& forName, char version = 1) {
+    std::string body = std::string(1, version) + Le32(mx::zipbuilder::Crc32Of(forName)) + utf8;
+    return Le16(0x7075) + Le16(static_cast<std::uint16_t>(body.size())) + body;
+}
+
+// Another archiver's field before the one that matters (extended timestamp).
+const std::string kTimestamp = Le16(0x5455) + Le16(5) + std::string("\x03\x10\x20\x30\x40", 5);
+
+#ifdef _WIN32
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+
+} // namespace
+
+TEST(DecodeStoredName, EncodingComesFromTheFlagOrAMatchingUnicodePathField) {
+    struct Case {
+        const char* what;
+        StoredName stored;
+        std::string onLinux;   // UTF-8
+        std::string onWindows; // code page 1252
+    };
+    const std::string uber = "\xC3\x9C"
+                             "ber/na\xC3\xAF"
+                             "ve.txt"; // "Über/naïve.txt"
+    const std::string uberAnsi = "\xDC"
+                                 "ber\\na\xEF"
+                                 "ve.txt";
+    const std::string uberLinux = "\xC3\x9C"
+                                  "ber\\na\xC3\xAF"
+                                  "ve.txt";
+    const Case cases[] = {
+        {"OEM u-umlaut",
+         {"\x81"
+          "ber.txt"},
+         "\xC3\xBC"
+         "ber.txt",
+         "\xFC"
+         "ber.txt"},
+        {"OEM peseta takes its best fit", {"\x9E"}, "P", "P"},
+        {"OEM 1252 row 0x80 (florin)", {"\x9F"}, "\xC6\x92", "\x83"},
+        {"UTF-8 by flag", {uber, kUtf8}, uberLinux, uberAnsi},
+        {"flagged name outside the code page",
+         {"\xE6\x97\xA5\xE6\x9C\xAC.txt", kUtf8},
+         "\xE6\x97\xA5\xE6\x9C\xAC.txt",
+         "__.txt"},
+        {"no best fit: l-stroke is not l", {"\xC5\x82", kUtf8}, "\xC5\x82", "_"},
+        {"no best fit: fullwidth solidus is no separator",
+         {"a\xEF\xBC\x8F"
+          "b",
+          kUtf8},
+         "a\xEF\xBC\x8F"
+         "b",
+         "a_b"},
+        {"ill-formed bytes",
+         {"a\xFF"
+          "b",
+          kUtf8},
+         "a_b",
+         "a_b"},
+        {"overlong slash",
+         {"\xC0\xAF"
+          "x",
+          kUtf8},
+         "__x",
+         "__x"},
+        {"Unicode path field",
+         {"Uber.txt", 0,
+          UnicodePath("\xC3\x9C"
+                      "ber.txt",
+                      "Uber.txt")},
+         "\xC3\x9C"
+         "ber.txt",
+         "\xDC"
+         "ber.txt"},
+        {"Unicode path field after another field",
+         {"Uber.txt", 0,
+          kTimestamp + UnicodePath("\xC3\x9C"
+                                   "ber.txt",
+                                   "Uber.txt")},
+         "\xC3\x9C"
+         "ber.txt",
+         "\xDC"
+         "ber.txt"},
+        {"field wins over the flag", {"x.txt", kUtf8, UnicodePath("y.txt", "x.txt")}, "y.txt", "y.txt"},
+        {"field of a renamed entry (CRC differs)",
+         {"new.txt", 0, UnicodePath("old.txt", "old.txt")},
+         "new.txt",
+         "new.txt"},
+        {"field of an unknown version", {"a.txt", 0, UnicodePath("b.txt", "a.txt", 2)}, "a.txt", "a.txt"},
+        {"field running past the extra field",
+         {"a.txt", 0, UnicodePath("b.txt", "a.txt").substr(0, 11)},
+         "a.txt",
+         "a.txt"},
+        {"empty name", {""}, "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DecodeStoredName(c.stored), kWindows ? c.onWindows : c.onLinux) << c.what;
+}

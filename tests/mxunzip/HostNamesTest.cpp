@@ -1,0 +1,108 @@
+// The names mxunzip writes and prints on Linux: UTF-8 whatever the archive
+// stored, and names that differ only in case kept apart once the program asks
+// for case-sensitive names (the native mxunzip does; the component's tests keep
+// the Windows rule, under which the later entry overwrites the earlier file).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+
+#include "mxunzip/UnzipCommand.h"
+#include "platform/HostPaths.h"
+#include "tests/support/TempFolder.h"
+#include "tools/zipbuilder/ZipBuilder.h"
+
+using namespace mx::unzip;
+using mx::zipbuilder::BuildZip;
+using mx::zipbuilder::ZipEntrySpec;
+
+#ifndef _WIN32
+namespace {
+
+std::string Le16(std::uint16_t v) {
+    std::string s(2, '\0');
+    mx::zipbuilder::PutLe16(s, 0, v);
+    return s;
+}
+
+// Info-ZIP's zip writes a UTF-8 name field without flag bit 11, with a Unicode
+// path field beside it.
+std::string UnicodePathOf(const std::string& name) {
+    std::string body = std::string(1, '\1') + "----" + name;
+    mx::zipbuilder::PutLe32(body, 1, mx::zipbuilder::Crc32Of(name));
+    return Le16(0x7075) + Le16(static_cast<std::uint16_t>(body.size())) + body;
+}
+
+std::map<std::string, std::string> FilesBelow(const std::string& hostFolder) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(hostFolder)) {
+        if (!e.is_regular_file()) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        files[std::filesystem::relative(e.path(), hostFolder).generic_string()] =
+            std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+struct CaseSensitiveNames {
+    explicit CaseSensitiveNames(bool on) { mx::platform::SetCaseSensitiveNames(on); }
+    ~CaseSensitiveNames() { mx::platform::SetCaseSensitiveNames(false); }
+};
+
+} // namespace
+#endif
+
+TEST(MxUnzipHostNames, Utf8NamesAndNamesDifferingInCase) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux names only: on Windows the program's names are the host's";
+#else
+    const std::string uber = "\xC3\x9C"
+                             "ber.txt"; // "Über.txt"
+    const std::vector<ZipEntrySpec> entries = {
+        {.name = "d\xC3\xA9j\xC3\xA0/" + uber, .data = "flag", .flags = 0x0800},
+        {.name = "caf\x82.txt", .data = "oem"}, // code page 437
+        {.name = "\xE6\x97\xA5.txt", .data = "field", .extra = UnicodePathOf("\xE6\x97\xA5.txt")},
+        {.name = "xt_mark.h", .data = "m"},
+        {.name = "xt_MARK.h", .data = "M"},
+    };
+    struct Case {
+        bool caseSensitive;
+        std::map<std::string, std::string> files;
+    } cases[] = {
+        {true,
+         {{"d\xC3\xA9j\xC3\xA0/" + uber, "flag"},
+          {"caf\xC3\xA9.txt", "oem"},
+          {"\xE6\x97\xA5.txt", "field"},
+          {"xt_mark.h", "m"},
+          {"xt_MARK.h", "M"}}},
+        {false,
+         {{"d\xC3\xA9j\xC3\xA0/" + uber, "flag"},
+          {"caf\xC3\xA9.txt", "oem"},
+          {"\xE6\x97\xA5.txt", "field"},
+          {"xt_mark.h", "M"}}},
+    };
+    for (const Case& c : cases) {
+        CaseSensitiveNames names(c.caseSensitive);
+        mx::test::TempFolder dir;
+        dir.WriteFile("a.zip", BuildZip(entries).bytes);
+        Options options;
+        options.overwrite = Overwrite::Always;
+        options.archive = dir.HostPath() + "/a.zip";
+        options.targetFolder = dir.HostPath() + "/out";
+        std::ostringstream out, err;
+        Console console{out, err, nullptr};
+        EXPECT_EQ(RunUnzipCommand(options, console), 0) << err.str();
+        EXPECT_EQ(FilesBelow(dir.HostPath() + "/out"), c.files) << "case-sensitive " << c.caseSensitive;
+
+        options.mode = Mode::List;
+        std::ostringstream listed;
+        Console lister{listed, err, nullptr};
+        EXPECT_EQ(RunUnzipCommand(options, lister), 0);
+        for (const char* name : {"d\xC3\xA9j\xC3\xA0", "caf\xC3\xA9.txt", "\xE6\x97\xA5.txt"})
+            EXPECT_NE(listed.str().find(name), std::string::npos) << name << " in\n" << listed.str();
+    }
+#endif
+}
