@@ -105,7 +105,9 @@ private:
     bool EndStep(bool decoded, std::uint32_t expectedCrc);
     void SkipRefusedEntry();
     void Tell(EntryOutcome outcome, std::int32_t messageId, std::string name = {}, std::int64_t count = 1);
-    std::string CentralName(std::size_t index);
+    // The output name the directory gives an entry, made the current one: for
+    // telling of an entry whose local header cannot be used.
+    std::string ComposeCentralName(std::size_t index);
 
     TUnZIP& z_;
     platform::File& archive_;
@@ -216,10 +218,11 @@ void ZipRun::MakeFolders() {
         z.CreateStoredFolder(stored);
 }
 
-std::string ZipRun::CentralName(std::size_t index) {
+std::string ZipRun::ComposeCentralName(std::size_t index) {
     StoredName stored;
     if (!ReadCentralStoredName(archive_, selected_[index].Central, stored).Ok()) return {};
-    return DecodeStoredName(stored);
+    z_.ComposeOutputName(stored);
+    return z_.OutputName;
 }
 
 void ZipRun::Tell(EntryOutcome outcome, std::int32_t messageId, std::string name, std::int64_t count) {
@@ -231,7 +234,7 @@ bool ZipRun::ExtractEntry(std::size_t index) {
     TUnZIP& z = z_;
     z.CurrentEntry = (*z.FileList.Items)[index];
     if (selected_[index].BeyondLimits) {
-        const std::string name = CentralName(index);
+        const std::string name = ComposeCentralName(index);
         z.ReportError(name, "", "0", msgBeyondLimits);
         Tell(EntryOutcome::BeyondLimits, msgBeyondLimits, name);
         return true;
@@ -241,7 +244,7 @@ bool ZipRun::ExtractEntry(std::size_t index) {
     if (local.Outcome.Status == zip::ReadStatus::SystemError) RaiseIfFailed(local.Outcome);
     if (local.Outcome.Status == zip::ReadStatus::BadSignature) {
         // Named by the directory: the owner must hear which entry was lost.
-        const std::string name = CentralName(index);
+        const std::string name = ComposeCentralName(index);
         z.ReportError(name, "", "0", msgInconsistentLocalHeader);
         Tell(EntryOutcome::MalformedHeader, msgInconsistentLocalHeader, name);
         return true;

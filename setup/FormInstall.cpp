@@ -122,6 +122,9 @@ void TFormInstall::SetUpComponent() {
     };
     UZip.OnProgress = [this](archive::TZipCommon* s, std::uint8_t progress) { UZipProgress(s, progress); };
     UZip.OnEnd = [this](archive::TZipCommon* s, const std::string& fn, bool crcPass) { UZipEnd(s, fn, crcPass); };
+    // Entries that never reach OnEnd (a local header not where the directory
+    // says, a directory short of its entries) must stop the installation too.
+    UZip.OnOutcome = [this](const archive::EntryReport& report) { UZipOutcome(report); };
     UZip.ProcessMessages = [] { vcl::Application().ProcessMessages(); };
     UZip.AskRetry = [](const std::string& text) {
         return vcl::Backend().AskRetryCancel(vcl::Application().Title, text);

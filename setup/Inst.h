@@ -71,6 +71,7 @@ public:
     // Notes the first entry of the run that did not come out whole (a full disk,
     // a damaged archive), so the installation does not end as a success.
     void UZipEnd(archive::TZipCommon* Sender, const std::string& FN, bool CRC_PASS);
+    void UZipOutcome(const archive::EntryReport& report);
     bool Installing() const { return installing_; }
 
     // --- options and finished pages ---

@@ -154,6 +154,10 @@ void TFormInstall::UZipEnd(archive::TZipCommon*, const std::string& FN, bool CRC
     if (!CRC_PASS && failedEntry_.empty()) failedEntry_ = FN;
 }
 
+void TFormInstall::UZipOutcome(const archive::EntryReport& report) {
+    if (!archive::Succeeded(report.Outcome) && failedEntry_.empty()) failedEntry_ = report.Name;
+}
+
 void TFormInstall::UZipProgress(archive::TZipCommon*, std::uint8_t Progress) { G->SetProgress(Progress); }
 
 } // namespace mx::setup

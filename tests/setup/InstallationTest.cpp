@@ -8,6 +8,7 @@
 #include "platform/posix/Standins.h"
 #include "setup/FolderSplit.h"
 #include "setup/WizardFixture.h"
+#include "tools/zipbuilder/ZipBuilder.h"
 
 namespace mx::test {
 namespace {
@@ -246,6 +247,45 @@ TEST_F(WizardTest, ClosingWhileUnpackingLetsTheInstallationFinish) {
     EXPECT_TRUE(form->Closed());
     EXPECT_EQ(form->WizardStage, 3);
     EXPECT_TRUE(Exists("C:\\windows\\mx_uninst.exe"));
+}
+
+TEST_F(WizardTest, EntriesTheRunCouldNotReachStopTheInstallation) {
+    // Neither reaches the owner's end-of-entry event: a local header that is
+    // not where the directory says, and a directory short of its end record's
+    // count. Either would leave the product incomplete.
+    struct Row {
+        const char* what;
+        std::function<void(std::string&, const zipbuilder::BuiltZip&)> damage;
+        const char* message;
+    };
+    const std::vector<Row> rows{
+        {"a local header elsewhere",
+         [](std::string& bytes, const zipbuilder::BuiltZip& built) { bytes[built.localOffsets[2] + 1] = 'X'; },
+         "Cannot extract file C:\\Program Files\\Merovex\\readme.txt."},
+        {"a directory short of an entry",
+         [](std::string& bytes, const zipbuilder::BuiltZip&) {
+             const std::size_t end = bytes.size() - 22;
+             zipbuilder::PutLe16(bytes, end + 8, static_cast<std::uint16_t>(bytes[end + 8] + 1));
+             zipbuilder::PutLe16(bytes, end + 10, static_cast<std::uint16_t>(bytes[end + 10] + 1));
+         },
+         "Cannot extract file C:\\dist\\data.res."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<zipbuilder::ZipEntrySpec> specs;
+        for (const auto& e : DemoProduct())
+            specs.push_back({.name = e.name, .data = e.data});
+        const zipbuilder::BuiltZip built = zipbuilder::BuildZip(specs);
+        std::string bytes = built.bytes;
+        row.damage(bytes, built);
+        Write("C:\\dist\\data.res", bytes);
+        Restart();
+        InstallInto("C:\\Program Files\\Merovex");
+        EXPECT_EQ(Journal().back(), std::string("message box Merovex Setup: ") + row.message);
+        EXPECT_FALSE(Exists("C:\\windows\\mx_uninst.exe")) << "nothing registered as installed";
+        form.reset();
+        std::filesystem::remove_all(driveC + "/Program Files/Merovex");
+    }
 }
 
 } // namespace
