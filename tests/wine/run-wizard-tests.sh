@@ -415,7 +415,7 @@ rm -rf "$work/space/prefix"
 
 # --- c3. no Programs folder in the registry: Next on the options page reports it ---
 new_scenario no-programs
-timeout "$QUERY_LIMIT" "$WINE64" reg add "$shell_folders" /v Programs /d "" /f >/dev/null 2>&1
+timeout "$QUERY_LIMIT" "$WINE" reg add "$shell_folders" /v Programs /d "" /f >/dev/null 2>&1
 drive no-programs no-programs.drive "$(distribution no-programs)"
 check no-programs-value-empty equals "$(regval "$shell_folders" Programs)" ""
 check no-programs-message equals "$(sed -n 's/^box: //p' "$logs/no-programs.log" | head -n 1)" "I/O error 123."
