@@ -6,6 +6,7 @@
 
 #include "archive/EntryOutcome.h"
 #include "archive/UnBase.h"
+#include "archive/zip/ZipReader.h"
 
 namespace mx::archive {
 
@@ -30,6 +31,9 @@ public:
     // Where the offsets of the central directory count from: the start of an
     // archive that detection found through an executable's string table, else 0.
     std::int32_t OffsetBase() const;
+    // Where the directory of the end record that FindEndOfCentralDir found
+    // starts, through the Zip64 records where its fields are full.
+    zip::DirectoryLocation LocateDirectory(platform::File& archive) const;
 
     // When set, a run decodes and checks every selected entry but creates,
     // changes and dates no file. The wizard never sets it.

@@ -442,6 +442,10 @@ bool TUnZIP::FindEndOfCentralDir(platform::File& archive) {
     return true;
 }
 
+zip::DirectoryLocation TUnZIP::LocateDirectory(platform::File& archive) const {
+    return zip::LocateDirectory(archive, endRecordPosition_, EndOfCentralDir, OffsetBase());
+}
+
 std::int32_t TUnZIP::OffsetBase() const {
     return Shared().SfxOffset > 0 && ArchiveStart == Shared().SfxOffset + 1 ? Shared().SfxOffset : 0;
 }
@@ -481,13 +485,13 @@ void TUnZIP::ExtractArchive(platform::File& archive, platform::File& output) {
             if (!FindEndOfCentralDir(archive)) RaiseError(ArchiveFile(), "", "0", msgBadFileHeader);
             ZipRun run(*this, archive, output, OffsetBase());
             DirectoryEntries = 0;
-            const zip::DirectoryLocation where = zip::LocateDirectory(archive, endRecordPosition_, EndOfCentralDir);
+            const zip::DirectoryLocation where = LocateDirectory(archive);
             RaiseIfFailed(where.Outcome);
             // A directory beyond what the run's 32-bit positions can reach (a
             // Zip64 archive over 2 GB) is refused whole, never read in part.
             if (where.Zip64 && where.Offset + static_cast<std::uint64_t>(OffsetBase()) > kLargest32)
                 RaiseError(ArchiveFile(), "", "0", msgBeyondLimits);
-            const std::int64_t dirStart = static_cast<std::int64_t>(where.Offset) + OffsetBase();
+            const std::int64_t dirStart = where.Start;
             DirStart = Clamp32(dirStart);
             ScanEnd = ArchiveSize;
             ScanPos = DirStart;

@@ -1,5 +1,8 @@
 #include "archive/ZipListing.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "archive/Messages.h"
 #include "archive/StoredNames.h"
 #include "archive/UnZIP.h"
@@ -21,8 +24,12 @@ std::int32_t ListZipEntries(TUnZIP& z, std::vector<ListedEntry>& entries) {
             return msgBadFileHeader;
         }
         const std::int64_t offsetBase = z.OffsetBase();
-        zip::DirectoryWalk walk(archive, EndRecordView{z.EndOfCentralDir}.DirectoryOffset() + offsetBase,
-                                z.ArchiveSize);
+        const zip::DirectoryLocation where = z.LocateDirectory(archive);
+        if (!where.Outcome.Ok()) {
+            archive.Close();
+            return msgDirectoryIncomplete;
+        }
+        zip::DirectoryWalk walk(archive, where.Start, z.ArchiveSize);
         zip::CentralEntry entry;
         while (walk.Next(entry)) {
             StoredName name;
@@ -30,12 +37,14 @@ std::int32_t ListZipEntries(TUnZIP& z, std::vector<ListedEntry>& entries) {
             std::string converted = DecodeStoredName(name);
             if (converted.empty() || !z.MatchesFileSpec(converted)) continue;
             const CentralHeaderView h = entry.View();
-            ListedEntry listed{converted, h.Method(),     h.Flags(),        h.DosDateTime(),
-                               h.Crc(),   h.PackedSize(), h.UnpackedSize(), h.ExternalAttr()};
+            zip::EntrySizes sizes = zip::SizesOf(h, name.Extra);
+            if (sizes.Missing) sizes = {h.UnpackedSize(), h.PackedSize(), h.LocalOffset(), false};
+            ListedEntry listed{converted, h.Method(),   h.Flags(),      h.DosDateTime(),
+                               h.Crc(),   sizes.Packed, sizes.Unpacked, h.ExternalAttr()};
             if (!listed.IsFolder() && !h.IsFolderOrLabel()) {
                 // A run writes what the local header names.
                 const auto localOffset =
-                    static_cast<std::int32_t>(h.LocalOffset() + static_cast<std::uint32_t>(offsetBase));
+                    static_cast<std::int64_t>(std::min<std::uint64_t>(sizes.LocalOffset, INT64_MAX / 2)) + offsetBase;
                 const zip::LocalEntry local = zip::ReadLocalHeader(archive, localOffset);
                 listed.localHeaderFound = local.Outcome.Ok();
                 StoredName localName;

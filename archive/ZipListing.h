@@ -15,8 +15,8 @@ struct ListedEntry {
     std::uint16_t flags = 0;
     std::uint32_t dosDateTime = 0;
     std::uint32_t crc = 0;
-    std::uint32_t packedSize = 0;
-    std::uint32_t unpackedSize = 0;
+    std::uint64_t packedSize = 0; // Zip64 values where the classic fields are full
+    std::uint64_t unpackedSize = 0;
     std::uint32_t externalAttr = 0;
     bool localHeaderFound = true; // false: a run would skip the entry
     bool IsFolder() const { return (externalAttr & 0x10) != 0 || (!name.empty() && name.back() == '\\'); }

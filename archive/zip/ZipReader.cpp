@@ -1,5 +1,7 @@
 #include "archive/zip/ZipReader.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -105,19 +107,49 @@ LocalEntry ReadLocalHeader(platform::File& file, std::int64_t offset) {
 
 namespace mx::archive::zip {
 
+namespace {
+DirectoryLocation LocateStored(platform::File& file, std::int64_t endRecordPosition,
+                               const std::uint8_t endRecord[kEndRecordSize]);
+}
+
 DirectoryLocation LocateDirectory(platform::File& file, std::int64_t endRecordPosition,
-                                  const std::uint8_t endRecord[kEndRecordSize]) {
+                                  const std::uint8_t endRecord[kEndRecordSize], std::int64_t offsetBase) {
+    DirectoryLocation where = LocateStored(file, endRecordPosition, endRecord);
+    where.Start = where.FromEnd
+                      ? static_cast<std::int64_t>(where.Offset)
+                      : static_cast<std::int64_t>(std::min<std::uint64_t>(where.Offset, INT64_MAX / 2)) + offsetBase;
+    return where;
+}
+
+namespace {
+DirectoryLocation LocateStored(platform::File& file, std::int64_t endRecordPosition,
+                               const std::uint8_t endRecord[kEndRecordSize]) {
     DirectoryLocation where;
     const EndRecordView end{endRecord};
     where.EntryCount = end.EntryCount();
     where.Offset = end.DirectoryOffset();
     const bool full = end.EntryCount() == kZip64Marker16 || end.DirectoryOffset() == kZip64Marker32 ||
                       end.DirectorySize() == kZip64Marker32;
-    if (!full || endRecordPosition < static_cast<std::int64_t>(kZip64LocatorSize)) return where;
-    std::uint8_t locator[kZip64LocatorSize];
-    where.Outcome =
-        ReadAt(file, endRecordPosition - static_cast<std::int64_t>(kZip64LocatorSize), locator, sizeof locator);
-    if (!where.Outcome.Ok() || Le32(locator) != kZip64LocatorSignature) return where;
+    if (!full) return where;
+    // Info-ZIP writing Zip64 to a pipe leaves the offset full with no Zip64
+    // record to hold it: the directory then ends where the end record starts.
+    auto fromEnd = [&] {
+        if (end.DirectoryOffset() != kZip64Marker32 || end.DirectorySize() == kZip64Marker32 ||
+            end.DirectorySize() > static_cast<std::uint64_t>(endRecordPosition))
+            return;
+        where.Offset = static_cast<std::uint64_t>(endRecordPosition) - end.DirectorySize();
+        where.FromEnd = true;
+    };
+    std::uint8_t locator[kZip64LocatorSize] = {};
+    if (endRecordPosition >= static_cast<std::int64_t>(kZip64LocatorSize)) {
+        where.Outcome =
+            ReadAt(file, endRecordPosition - static_cast<std::int64_t>(kZip64LocatorSize), locator, sizeof locator);
+        if (!where.Outcome.Ok()) return where;
+    }
+    if (Le32(locator) != kZip64LocatorSignature) {
+        fromEnd();
+        return where;
+    }
     const std::uint64_t recordOffset = Le64(locator + 8);
     std::uint8_t record[kZip64EndRecordSize];
     std::size_t got = 0;
@@ -129,6 +161,7 @@ DirectoryLocation LocateDirectory(platform::File& file, std::int64_t endRecordPo
     where.Offset = Le64(record + 48);
     return where;
 }
+} // namespace
 
 std::string FindExtraField(const std::string& extra, std::uint16_t id) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(extra.data());

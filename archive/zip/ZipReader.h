@@ -50,9 +50,13 @@ struct DirectoryLocation {
     bool Zip64 = false;
     std::uint64_t EntryCount = 0;
     std::uint64_t Offset = 0; // as stored: before any offset base
+    bool FromEnd = false;     // Offset was worked out from where the end record is: a file position
+    std::int64_t Start = 0;   // the file position of the first header
 };
+// offsetBase: where the archive's offsets count from (the start of an archive
+// found inside an executable), 0 otherwise.
 DirectoryLocation LocateDirectory(platform::File& file, std::int64_t endRecordPosition,
-                                  const std::uint8_t endRecord[kEndRecordSize]);
+                                  const std::uint8_t endRecord[kEndRecordSize], std::int64_t offsetBase);
 
 // The sizes and offset of an entry, with the Zip64 extra field's values put in
 // place of the classic fields that are full (0xFFFFFFFF). Missing is set when a

@@ -1,6 +1,7 @@
-// Archives written by other archivers, stored or traditionally encrypted,
-// extracted by mxunzip: the result must equal the source files and what
-// Info-ZIP's unzip makes of the same archive.
+// Archives written by other archivers (stored, traditionally encrypted, with
+// Zip64 records, streamed from a pipe, with folder entries known by their name
+// only) extracted by mxunzip: the result must equal the source files and what
+// Info-ZIP's unzip makes of the same archive, and no entry may fail.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -32,6 +33,9 @@ struct Archiver {
     const char* tool;
     std::string command; // run in the source folder; {out} is the archive
     std::string password;
+    // Info-ZIP's unzip (and 7-Zip) cannot read the Zip64 stream Info-ZIP
+    // writes to a pipe: there the source files alone are the reference.
+    bool unzipReads = true;
 };
 
 std::string Expand(std::string command, const std::string& out) {
@@ -54,7 +58,19 @@ TEST(ArchiverRoundTrip, StoredAndEncryptedArchivesOfOtherArchivers) {
         "z=zipfile.ZipFile(sys.stdout.buffer,'w',zipfile.ZIP_STORED)\n"
         "[z.write(os.path.join(d,f),os.path.relpath(os.path.join(d,f))) for d,_,fs in os.walk('.') for f in fs]\n"
         "z.close()\" | cat > {out}";
+    // Folder entries "d/" with no folder attribute, as Python writes them.
+    const std::string pythonFolders =
+        "python3 -c \"import zipfile,os,sys\n"
+        "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+        "[z.write(d) for d,_,fs in os.walk('.') if d!='.']\n"
+        "[z.write(os.path.join(d,f),os.path.relpath(os.path.join(d,f))) for d,_,fs in os.walk('.') for f in fs]\n"
+        "z.close()\" {out}";
     const Archiver archivers[] = {
+        {"zip -fz (Zip64 records)", "zip", "zip -q -fz -r {out} .", ""},
+        {"zip -fz to a pipe", "zip", "zip -q -fz -r - . | cat > {out}", "", false},
+        {"bsdtar (folder entries by name, data descriptors)", "bsdtar", "bsdtar --format zip -cf {out} .", ""},
+        {"jar (no manifest)", "jar", "jar cfM {out} .", ""},
+        {"python zipfile with folder entries", "python3", pythonFolders, ""},
         {"zip -0", "zip", "zip -q -0 -r {out} .", ""},
         {"zip -0 to a pipe (data descriptors)", "zip", "zip -q -0 -r - . | cat > {out}", ""},
         {"zip -0 -P", "zip", "zip -q -0 -r -P 'se cret' {out} .", "se cret"},
@@ -85,7 +101,7 @@ TEST(ArchiverRoundTrip, StoredAndEncryptedArchivesOfOtherArchivers) {
         MxUnzipResult tested = RunMxUnzip({"-t", "-q", "-P", a.password.empty() ? "x" : a.password, archive});
         EXPECT_EQ(tested.status, 0) << tested.err;
 
-        if (HaveTool("unzip")) {
+        if (a.unzipReads && HaveTool("unzip")) {
             std::string pw = a.password.empty() ? "" : " -P " + Quote(a.password);
             Shell("unzip -qq -o" + pw + " " + Quote(archive) + " -d " + Quote(dir.HostPath() + "/theirs"));
             EXPECT_EQ(ReadTree(dir.HostPath() + "/theirs"), ReadTree(dir.HostPath() + "/ours"));

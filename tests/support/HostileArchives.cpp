@@ -319,7 +319,12 @@ void DirectoryCases(std::vector<HostileCase>& cases) {
     const Row rows[] = {
         {"dir-offset-past-end", "directory offset 1000 bytes past the end of the file",
          static_cast<std::uint32_t>(two.bytes.size() + 1000), nothing},
-        {"dir-offset-ffffffff", "directory offset 0xFFFFFFFF", 0xFFFFFFFFu, nothing},
+        // Full with no Zip64 record to hold it, as Info-ZIP leaves a stream: the
+        // directory is found by its size, just before the end record.
+        {"dir-offset-ffffffff",
+         "directory offset 0xFFFFFFFF",
+         0xFFFFFFFFu,
+         {"activate", "begin a.txt 1", "end a.txt pass", "begin b.txt 2", "end b.txt pass", "deactivate"}},
         {"dir-offset-at-end-record", "directory offset names the end record itself", static_cast<std::uint32_t>(end),
          nothing},
         {"dir-offset-at-local-header", "directory offset 0, a local header", 0, nothing},
