@@ -38,3 +38,17 @@ TEST(MxUnzipCommandLine, RefusesWhatCannotBeMeant) {
         EXPECT_FALSE(r.error.empty());
     }
 }
+
+TEST(MxUnzipCommandLine, HelpAndVersionAnswerWhateverElseIsGiven) {
+    const std::pair<std::vector<std::string>, Mode> cases[] = {
+        {{"-h"}, Mode::Help},
+        {{"--help"}, Mode::Help},
+        {{"-t", "--help"}, Mode::Help},
+        {{"--version"}, Mode::Version},
+    };
+    for (const auto& [args, mode] : cases) {
+        auto r = ParseCommandLine(args);
+        ASSERT_TRUE(r.options) << args.back() << ": " << r.error;
+        EXPECT_EQ(r.options->mode, mode) << args.back();
+    }
+}

@@ -45,3 +45,36 @@ TEST(MxUnzipCommand, EachFailedEntryIsCountedUnderItsNameWithItsReason) {
         }
     }
 }
+
+TEST(MxUnzipCommand, ArchivesWithNoFilesOrOnlyFolderEntriesSucceedAlikeUnderTestAndExtract) {
+    struct Case {
+        const char* what;
+        std::vector<ZipEntrySpec> entries;
+        const char* tested; // the summary of -t; -x says the same with "files extracted"
+        bool empty;
+    } cases[] = {
+        {"no entries", {}, "0 entries tested OK, 0 failed", true},
+        {"folder entries known by their name",
+         {{.name = "d/", .externalAttr = 0}, {.name = "d/f.txt", .data = "hi\n"}, {.name = "e/"}},
+         "1 entries tested OK, 0 failed",
+         false},
+    };
+    for (const Case& c : cases) {
+        for (Mode mode : {Mode::Test, Mode::Extract}) {
+            mx::test::TempFolder dir;
+            dir.WriteFile("a.zip", BuildZip(c.entries).bytes);
+            Options options;
+            options.mode = mode;
+            options.archive = dir.HostPath() + "/a.zip";
+            options.targetFolder = dir.HostPath() + "/out";
+            std::ostringstream out, err;
+            Console console{out, err, nullptr};
+            EXPECT_EQ(RunUnzipCommand(options, console), 0) << c.what << ": " << err.str();
+            EXPECT_EQ(out.str().find("the archive is empty, nothing to do") != std::string::npos, c.empty) << c.what;
+            std::string summary = c.tested;
+            if (mode == Mode::Extract)
+                summary = summary.substr(0, 2) + "files extracted" + summary.substr(summary.find(','));
+            EXPECT_NE(out.str().find(summary), std::string::npos) << c.what << ": " << out.str();
+        }
+    }
+}
