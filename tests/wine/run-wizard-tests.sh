@@ -425,6 +425,21 @@ check no-programs-no-stray-folder absent "$(unixpath "$merovex")/Merovex"
 stop_wine
 rm -rf "$work/no-programs/prefix"
 
+# --- c4. a data.res written by Python's zipfile: folder entries known by their
+# name only (no folder attribute), an empty folder, one name in UTF-8 ---
+new_scenario python-made
+python_dist=$(distribution python-made)
+python3 "$checks" remade "$dist/data.res" "$python_dist/data.res"
+drive python-made again.drive "$python_dist"
+python_install=$(unixpath "$merovex")
+check python-made-reached-options-page log_has python-made '^exit stage 3$'
+check python-made-unpacked-byte-exact-with-dates python3 "$checks" unpacked "$python_dist/data.res" "$python_install" \
+  "$(unixpath 'C:\windows')/mx_uninst.exe"
+check python-made-empty-folder-made test -d "$python_install/Extras"
+check python-made-utf8-name-on-disk exists "$python_install/Docs/Gr$(printf '\303\274\303\237')e.txt"
+stop_wine
+rm -rf "$work/python-made/prefix"
+
 # --- d. failures ---
 new_scenario bad-folder
 drive bad-folder bad-folder.drive "$(distribution bad-folder)"

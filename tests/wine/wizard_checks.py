@@ -9,6 +9,12 @@ prints why on one line and exits 1.
                                              half, after-first, in-second
                                              (see cut below)
 
+  remade DATA_RES OUT                        writes the archive again as
+                                             Python's zipfile does with
+                                             folders: an entry "d/" for each
+                                             folder with no folder attribute,
+                                             an empty folder, a UTF-8 name
+
   unpacked DATA_RES INSTALL_DIR UNINSTALLER  every entry byte-exact with its
                                              date (wine runs with TZ=UTC);
                                              uninst.exe moved to UNINSTALLER
@@ -92,6 +98,32 @@ def cut(data_res, out, how):
         return f"unknown cut {how}"
     with open(out, "wb") as f:
         f.write(damaged)
+    return None
+
+
+# What remade adds to the archive.
+REMADE_EMPTY_FOLDER = "Extras"
+REMADE_UTF8_NAME = "Docs/Gr\u00fc\u00dfe.txt"
+
+
+def remade(data_res, out):
+    with zipfile.ZipFile(data_res) as source, zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as target:
+        entries = source.infolist()
+        folders = sorted({"/".join(e.filename.split("/")[:i]) for e in entries for i in range(1, e.filename.count("/") + 1)})
+        for folder in folders + [REMADE_EMPTY_FOLDER, REMADE_UTF8_NAME.rsplit("/", 1)[0]]:
+            info = zipfile.ZipInfo(folder + "/", entries[0].date_time)
+            info.external_attr = 0o40755 << 16  # a Unix folder's mode; no DOS folder bit
+            target.writestr(info, b"")
+        for entry in entries:
+            info = zipfile.ZipInfo(entry.filename, entry.date_time)
+            info.compress_type = zipfile.ZIP_DEFLATED
+            target.writestr(info, source.read(entry))
+        info = zipfile.ZipInfo(REMADE_UTF8_NAME, entries[0].date_time)
+        info.compress_type = zipfile.ZIP_DEFLATED
+        target.writestr(info, "Gr\u00fc\u00dfe\r\n".encode("utf-8"))
+        names = target.namelist()
+    if len(names) != len(set(names)):
+        return "remade: a name twice"
     return None
 
 
@@ -186,6 +218,7 @@ def machine(path):
 def main(argv):
     commands = {
         "cut": cut,
+        "remade": remade,
         "unpacked": unpacked,
         "progress": progress,
         "ini": ini,
