@@ -57,9 +57,24 @@ std::size_t SequenceLength(const std::string& text, std::size_t at) {
     return length;
 }
 
+// Printable ASCII maps to itself, so most names need no conversion: a run over
+// thousands of entries converts each name once.
+bool PrintableAscii(const std::string& text) {
+    static const bool identity = [] {
+        for (int c = 0x20; c < 0x7F; ++c)
+            if (posix::kOem437ToAnsi1252[c] != c) return false;
+        return true;
+    }();
+    if (!identity) return false;
+    for (char c : text)
+        if (c < 0x20 || c > 0x7E) return false;
+    return true;
+}
+
 } // namespace
 
 std::string NameFromOem(const std::string& text) {
+    if (PrintableAscii(text)) return text;
     std::string out;
     out.reserve(text.size() * 2);
     for (char c : text) {
