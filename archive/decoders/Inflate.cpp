@@ -795,18 +795,14 @@ struct FastPass {
         ConsumeEntry(e);
         *out++ = static_cast<std::uint8_t>(e >> 16);
     }
-    // Literals come in runs; three fit the bits of one refill. Returns the
-    // next symbol's entry.
-    [[gnu::always_inline]] std::uint32_t PutLiteralRun(std::uint32_t e) {
+    // Literals come in runs; three fit the bits of one refill. The second and
+    // third of a run; returns the next symbol's entry.
+    [[gnu::always_inline]] std::uint32_t PutLiteralPair(std::uint32_t e) {
         PutLiteral(e);
         e = LitEntry();
         if (e & kFastLiteral) {
             PutLiteral(e);
             e = LitEntry();
-            if (e & kFastLiteral) {
-                PutLiteral(e);
-                e = LitEntry();
-            }
         }
         return e;
     }
@@ -862,13 +858,23 @@ struct FastPass {
             }
             --rounds;
             Refill();
+            // The entry after a literal and the distance entry after a length
+            // both start where this entry's bits end: both are fetched before
+            // the branch that picks one, so either way it is on its way.
+            const std::uint64_t after = bb >> static_cast<std::uint8_t>(e);
+            const std::uint32_t litAfter = fastLit[after & kLitMask];
+            const std::uint32_t distAfter = fastLit[FastTables::kDist + (after & kDistMask)];
             if (e & kFastLiteral) {
-                e = PutLiteralRun(e);
+                ConsumeEntry(e);
+                *out++ = static_cast<std::uint8_t>(e >> 16);
+                e = litAfter;
+                if (e & kFastLiteral) e = PutLiteralPair(e);
                 continue;
             }
             const std::uint64_t startBb = bb;
             const unsigned startBc = bc;
             std::uint32_t n;
+            std::uint32_t distEntry = distAfter;
             if (e & kFastSlow) [[unlikely]] {
                 const std::uint32_t x = LookUpLongCode(lit);
                 const unsigned op = EntryOp(x);
@@ -885,10 +891,11 @@ struct FastPass {
                 }
                 if (op == kOpEnd) return FastExit::EndOfBlock;
                 n = ExtraValue(x);
+                distEntry = DistEntry();
             } else {
                 n = Value(e);
             }
-            e = DistEntry();
+            e = distEntry;
             std::uint32_t distance;
             if (e & kFastSlow) [[unlikely]] {
                 const std::uint32_t x = LookUpLongCode(dist);
