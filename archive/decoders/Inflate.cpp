@@ -795,20 +795,15 @@ struct FastPass {
         ConsumeEntry(e);
         *out++ = static_cast<std::uint8_t>(e >> 16);
     }
-    // Literals come in runs; three fit the bits of one refill. Returns the
-    // next symbol's entry.
-    [[gnu::always_inline]] std::uint32_t PutLiteralRun(std::uint32_t e) {
-        PutLiteral(e);
-        e = LitEntry();
-        if (e & kFastLiteral) {
-            PutLiteral(e);
-            e = LitEntry();
-            if (e & kFastLiteral) {
-                PutLiteral(e);
-                e = LitEntry();
-            }
-        }
-        return e;
+    // The two entries that can follow e: the next symbol's, should e be a
+    // literal, and the distance's, should it be a length.
+    struct Ahead {
+        std::uint32_t lit;
+        std::uint32_t dist;
+    };
+    [[gnu::always_inline]] Ahead LookAhead(std::uint32_t e) const {
+        const std::uint64_t after = bb >> static_cast<std::uint8_t>(e);
+        return {fastLit[after & kLitMask], fastLit[FastTables::kDist + (after & kDistMask)]};
     }
     // A match, in whole words and past its end where the distance allows. The
     // source may start in the history below the window; either way it lies
@@ -842,33 +837,53 @@ struct FastPass {
 
     // --- rounds ---
 
+    // Starts a round with a refill, or tells that the loop must stop: the
+    // test is made only once the rounds known to pass it are used up. A round
+    // moves in on by 7 bytes at most and out by 258. Two compares against
+    // values the loop has no register for cost more than a count.
+    [[gnu::always_inline]] bool NextRound(std::size_t& rounds) {
+        if (rounds == 0) [[unlikely]] {
+            if (in > inLast || out > outLast) return false;
+            rounds =
+                std::min(static_cast<std::size_t>(inLast - in) / 7, static_cast<std::size_t>(outLast - out) / 258) + 1;
+        }
+        --rounds;
+        Refill();
+        return true;
+    }
+
     // Symbols far from the ends of the window and of the input, one a round.
     // An invalid code sends the slow loop back to the symbol's first bit, to
     // report it at the very bit where it happens.
     [[gnu::always_inline]] FastExit Rounds() {
         Refill();
         std::uint32_t e = LitEntry();
-        // The loop's test, checked only once the rounds known to pass it are
-        // used up: a round moves in on by 7 bytes at most and out by 258. Two
-        // compares against values the loop has no register for cost more than
-        // a count.
         std::size_t rounds = 0;
         for (;;) {
-            if (rounds == 0) [[unlikely]] {
-                if (in > inLast || out > outLast) return FastExit::Stopped;
-                rounds =
-                    std::min(static_cast<std::size_t>(inLast - in) / 7, static_cast<std::size_t>(outLast - out) / 258) +
-                    1;
-            }
-            --rounds;
-            Refill();
+            if (!NextRound(rounds)) return FastExit::Stopped;
+            // The entry after a literal and the distance entry after a length
+            // both start where this entry's bits end: both are fetched before
+            // the branch that picks one, so either way it is on its way.
+            Ahead ahead = LookAhead(e);
             if (e & kFastLiteral) {
-                e = PutLiteralRun(e);
-                continue;
+                // A run of literals carries its look-ahead from one literal to
+                // the next, across refills: three literals and the entry after
+                // them (up to 20 bits) and its next lookups stay within the 64
+                // bits loaded.
+                do {
+                    for (int k = 0; k < 3 && (e & kFastLiteral); ++k) {
+                        ConsumeEntry(e);
+                        *out++ = static_cast<std::uint8_t>(e >> 16);
+                        e = ahead.lit;
+                        ahead = LookAhead(e);
+                    }
+                    if (!NextRound(rounds)) return FastExit::Stopped;
+                } while (e & kFastLiteral);
             }
             const std::uint64_t startBb = bb;
             const unsigned startBc = bc;
             std::uint32_t n;
+            std::uint32_t distEntry = ahead.dist;
             if (e & kFastSlow) [[unlikely]] {
                 const std::uint32_t x = LookUpLongCode(lit);
                 const unsigned op = EntryOp(x);
@@ -885,10 +900,11 @@ struct FastPass {
                 }
                 if (op == kOpEnd) return FastExit::EndOfBlock;
                 n = ExtraValue(x);
+                distEntry = DistEntry();
             } else {
                 n = Value(e);
             }
-            e = DistEntry();
+            e = distEntry;
             std::uint32_t distance;
             if (e & kFastSlow) [[unlikely]] {
                 const std::uint32_t x = LookUpLongCode(dist);
@@ -965,7 +981,11 @@ struct FastPass {
 // one round takes at most 48 of them (a length of 15 + 5 bits and a distance of
 // 15 + 13). Of the 64 bits loaded, those beyond the count are real input too,
 // from the bytes not yet counted, so the next symbol's entry can be looked up
-// before the refill: after any round at least 16 real bits remain.
+// before the refill: after any round at least 16 real bits remain. A refill
+// only adds bits above the count, so a lookup made before it stays right. A
+// round of literals takes at most 33 bits, so the two lookups that can follow
+// the entry after them (at most 20 + 11 bits further) are made from real bits
+// too.
 FastExit Inflater::FastCodes(const Table& lit, const Table& dist, const FastTables& fast) {
 #if MX_INFLATE_BMI2
     static const bool haveBmi2 = __builtin_cpu_supports("bmi2");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -615,6 +616,70 @@ TEST(Inflate, Window) {
         EXPECT_EQ(reach.output, next) << (fast ? "fast" : "slow");
         EXPECT_TRUE(reach.errors.empty());
     }
+}
+
+// Matches whose source overlaps their own output: every short distance, with
+// lengths around the sizes in which the fast loop copies, in one long stream,
+// and again crossing the window's end at many points. The output is what a
+// byte-by-byte copy makes.
+TEST(Inflate, ShortDistancesAndLengthsAroundCopySizes) {
+    const int lengths[] = {3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 39, 40, 41, 47, 48, 49, 100, 257, 258};
+    auto copy = [](std::string& out, int length, int distance) {
+        for (int k = 0; k < length; ++k)
+            out += out[out.size() - static_cast<std::size_t>(distance)];
+    };
+    std::vector<Row> rows;
+    {
+        // Each match follows literals of its own, so a byte taken from the
+        // wrong place shows. Long enough to wrap the window once.
+        BitWriter w;
+        auto b = Block::Fixed(w, true);
+        std::string expect;
+        int n = 0;
+        for (int distance = 1; distance <= 64; ++distance) {
+            for (int length : lengths) {
+                std::string fresh;
+                for (int k = 0; k < distance; ++k)
+                    fresh += static_cast<char>('!' + (n++ * 7) % 90);
+                b.Text(fresh).Match(length, distance);
+                expect += fresh;
+                copy(expect, length, distance);
+            }
+        }
+        b.End();
+        ASSERT_GT(expect.size(), 32768u);
+        rows.push_back({"every short distance, every copy size", w.Str(), expect, {}, 0});
+    }
+    // A stored block stops short of the window's end by `gap` bytes, and
+    // matches of one length at a short distance follow, each with a literal
+    // after it: the fast loop takes them up to the end, and for each length
+    // one gap puts a match's last byte on the window's last byte, and one a
+    // literal.
+    std::deque<std::string> names; // the rows keep pointers to them
+    for (int distance : {1, 3, 8, 17}) {
+        for (int length : {3, 9, 41}) {
+            for (int gap = 300; gap <= 300 + length; ++gap) {
+                std::string filler(static_cast<std::size_t>(32768 - gap), '\0');
+                for (std::size_t i = 0; i < filler.size(); ++i)
+                    filler[i] = static_cast<char>('a' + i % 26);
+                BitWriter w;
+                Stored(w, false, filler);
+                auto b = Block::Fixed(w, true);
+                std::string expect = filler;
+                for (int i = 0; i <= (gap + 1000) / length; ++i) {
+                    const char literal = static_cast<char>('A' + i % 26);
+                    b.Match(length, distance).Text(std::string(1, literal));
+                    copy(expect, length, distance);
+                    expect += literal;
+                }
+                b.End();
+                names.push_back("distance " + std::to_string(distance) + ", length " + std::to_string(length) + ", " +
+                                std::to_string(gap) + " bytes before the end");
+                rows.push_back({names.back().c_str(), w.Str(), expect, {}, 0});
+            }
+        }
+    }
+    CheckRows(rows);
 }
 
 // What the owner sees of the reading: progress reports and the bytes left.
