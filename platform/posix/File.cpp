@@ -150,10 +150,11 @@ namespace {
 
 // Local time to the epoch through mktime, which consults the time zone each
 // time. Files of one archive share few hours, and within an hour the offset
-// cannot change, so the start of the last hour asked for is kept.
+// cannot change, so the start of the last hour asked for is kept, by each
+// thread for itself (files may be dated on several at once).
 std::time_t LocalDosTimeToEpoch(std::uint32_t dosDateTime) {
-    static std::uint32_t cachedHour = 0;
-    static std::time_t cachedStart = -1;
+    thread_local std::uint32_t cachedHour = 0;
+    thread_local std::time_t cachedStart = -1;
     const std::uint32_t hour = dosDateTime & ~std::uint32_t{0x7FF}; // minutes and seconds cleared
     const std::time_t withinHour =
         static_cast<std::time_t>(((dosDateTime >> 5) & 0x3F) * 60 + (dosDateTime & 0x1F) * 2);
