@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -165,7 +166,14 @@ std::time_t LocalDosTimeToEpoch(std::uint32_t dosDateTime) {
     local.tm_mon = static_cast<int>((dosDateTime >> 21) & 0x0F) - 1;
     local.tm_year = static_cast<int>((dosDateTime >> 25) & 0x7F) + 80;
     local.tm_isdst = -1;
-    std::time_t start = std::mktime(&local);
+    // mktime reads the time zone into the C library's own state; one caller at
+    // a time, whatever the C library does about it.
+    static std::mutex zoneLock;
+    std::time_t start;
+    {
+        std::lock_guard<std::mutex> hold(zoneLock);
+        start = std::mktime(&local);
+    }
     if (start == static_cast<std::time_t>(-1)) return -1;
     cachedHour = hour;
     cachedStart = start;
