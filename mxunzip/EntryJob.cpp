@@ -57,7 +57,7 @@ void EntryDecoder::Run(const EntryJob& job, EntryLog& log) {
         if (outcome == EntryOutcome::Extracted) outcome = EntryOutcome::WriteFailed;
     }
     const bool checked = decoded && !closeFailed;
-    const bool crcPass = checked && (io_.CrcRegister ^ 0xFFFFFFFFu) == job.expectedCrc;
+    const bool crcPass = checked && (io_->CrcRegister ^ 0xFFFFFFFFu) == job.expectedCrc;
     if (checked && !crcPass) log.Error(platform::FilePart(job.outputName), archive::msgCrcCheckFailed);
     std::int32_t messageId = 0;
     if (outcome == EntryOutcome::Extracted && !crcPass)
@@ -69,16 +69,22 @@ void EntryDecoder::Run(const EntryJob& job, EntryLog& log) {
 EntryOutcome EntryDecoder::Decode(const EntryJob& job, platform::File* output, EntryLog& log) {
     sink_.target = output;
     counters_ = archive::RunCounters{};
-    io_.Keys = job.keys;
-    CheckIo(archive_.Seek(job.dataPosition));
-    io_.BeginEntry(job.params);
-    const archive::DecodeFailure failure = io_.RunDecoder();
+    if (job.inMemory) {
+        CheckIo(memory_.OpenMemory(job.packedBytes.data(), job.packedBytes.size()));
+        io_ = &memoryIo_;
+    } else {
+        CheckIo(archive_.Seek(job.dataPosition));
+        io_ = &fileIo_;
+    }
+    io_->Keys = job.keys;
+    io_->BeginEntry(job.params);
+    const archive::DecodeFailure failure = io_->RunDecoder();
     // The decoder's own failures are told at once; a failure of the file layer
     // carries no message of ours.
     if (failure > 0) log.Error(job.outputName, failure);
     const EntryOutcome outcome = archive::OutcomeOfFailure(failure);
     try {
-        io_.FinishEntry();
+        io_->FinishEntry();
     } catch (const archive::DecodeError& e) {
         log.Error(job.outputName, e.Failure);
         throw;

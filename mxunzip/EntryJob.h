@@ -25,7 +25,14 @@ struct EntryJob {
     std::uint32_t externalAttr = 0;
     bool testOnly = false;
     bool setDate = true; // dates the file as the archive does
+    // A small entry's packed bytes, read by the calling thread with the local
+    // header (one read for many entries) instead of by the worker.
+    bool inMemory = false;
+    std::string packedBytes;
 };
+
+// Entries with fewer packed bytes than this are read with their local header.
+inline constexpr std::int32_t kReadAlongLimit = 4096;
 
 // One worker's decoder with its own archive handle and buffers: fixed in
 // size, used for one job after another.
@@ -48,10 +55,13 @@ private:
     archive::EntryOutcome Decode(const EntryJob& job, platform::File* output, EntryLog& log);
 
     platform::File archive_;
+    platform::File memory_; // a job's packed bytes read along
     platform::File output_;
     archive::RunCounters counters_;
     Sink sink_;
-    archive::DecoderIO io_{counters_, archive_, sink_};
+    archive::DecoderIO fileIo_{counters_, archive_, sink_};
+    archive::DecoderIO memoryIo_{counters_, memory_, sink_};
+    archive::DecoderIO* io_ = &fileIo_; // the one the last job used
 };
 
 } // namespace mx::unzip

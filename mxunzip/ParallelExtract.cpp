@@ -1,6 +1,7 @@
 #include "mxunzip/ParallelExtract.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -44,12 +45,21 @@ struct Task {
     EntryJob job;
     Slot* slot;
 };
+// Small entries go to a worker several at a time: one hand-off costs more
+// than checking a small entry does.
+using Batch = std::vector<Task>;
+constexpr std::size_t kBatchEntries = 32;
+constexpr std::int64_t kBatchBytes = 256 * 1024;
+// A worker with nothing to do gets a smaller batch at once.
+constexpr std::size_t kEagerEntries = 4;
+constexpr std::int64_t kEagerBytes = 64 * 1024;
 
 class Run {
 public:
     Run(TUnZIP& z, const ParallelSettings& settings, const EntryEvents& events, platform::File& archive)
         : z_(z), settings_(settings), events_(events), archive_(archive),
-          window_(2 * static_cast<std::size_t>(settings.jobs)), queue_(window_) {}
+          window_(2 * static_cast<std::size_t>(settings.jobs) * kBatchEntries),
+          queue_(2 * static_cast<std::size_t>(settings.jobs)) {}
     ~Run() { Stop(); }
 
     // Opens a handle of the archive for each worker; false when one cannot be had.
@@ -70,6 +80,8 @@ private:
     template <typename Ready> void WaitUntil(Ready ready);
     bool ConflictsInFlight(const std::string& key, bool barrier) const;
     void Work(EntryDecoder& decoder);
+    // Hands the entries gathered so far to the workers.
+    void Flush();
     void Stop();
 
     TUnZIP& z_;
@@ -77,7 +89,10 @@ private:
     const EntryEvents& events_;
     platform::File& archive_;
     std::size_t window_;
-    WorkQueue<Task> queue_;
+    WorkQueue<Batch> queue_;
+    Batch batch_;
+    std::int64_t batchBytes_ = 0;
+    std::atomic<int> idle_{0}; // workers waiting for a batch
     std::vector<std::unique_ptr<EntryDecoder>> decoders_;
     std::vector<std::thread> workers_;
     std::mutex mutex_;
@@ -101,14 +116,27 @@ bool Run::OpenWorkers(int count) {
 }
 
 void Run::Work(EntryDecoder& decoder) {
-    while (std::optional<Task> task = queue_.Pop()) {
-        decoder.Run(task->job, task->slot->log);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            task->slot->done = true;
+    for (;;) {
+        ++idle_;
+        std::optional<Batch> batch = queue_.Pop();
+        --idle_;
+        if (!batch) return;
+        for (Task& task : *batch) {
+            decoder.Run(task.job, task.slot->log);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                task.slot->done = true;
+            }
+            finished_.notify_all();
         }
-        finished_.notify_all();
     }
+}
+
+void Run::Flush() {
+    if (batch_.empty()) return;
+    queue_.Push(std::move(batch_));
+    batch_.clear();
+    batchBytes_ = 0;
 }
 
 void Run::Stop() {
@@ -142,6 +170,12 @@ template <typename Ready> void Run::WaitUntil(Ready ready) {
         TellFinished();
         std::unique_lock<std::mutex> lock(mutex_);
         if (ready()) return;
+        if (!batch_.empty()) {
+            // What is waited for may be among the entries not yet handed out.
+            lock.unlock();
+            Flush();
+            continue;
+        }
         if (!pending_.empty() && pending_.front()->done) continue;
         finished_.wait(lock);
     }
@@ -170,7 +204,13 @@ void Run::Extract(const Selection& selection) {
             s->done = !job;
             pending_.push_back(std::move(slot));
         }
-        if (job) queue_.Push(Task{std::move(*job), s});
+        if (job) {
+            batchBytes_ += std::max<std::int64_t>(e.packedSize, 0);
+            batch_.push_back(Task{std::move(*job), s});
+            if (batch_.size() >= kBatchEntries || batchBytes_ >= kBatchBytes ||
+                (idle_ > 0 && (batch_.size() >= kEagerEntries || batchBytes_ >= kEagerBytes)))
+                Flush();
+        }
         if (runEnds) break;
     }
     WaitUntil([&] { return pending_.empty(); });
@@ -273,6 +313,16 @@ bool Run::Prepare(const SelectedEntry& e, Slot& slot, std::optional<EntryJob>& j
     j.externalAttr = e.externalAttr;
     j.testOnly = z_.TestOnly;
     j.setDate = setDate_;
+    if (j.params.PackedSize >= 0 && j.params.PackedSize < kReadAlongLimit) {
+        // Read here, through the block the local header came from, as the
+        // decoder would read it: what the file holds of it, up to its size.
+        j.packedBytes.resize(static_cast<std::size_t>(j.params.PackedSize));
+        std::size_t got = 0;
+        if (archive_.Seek(dataPosition) == 0 && archive_.Read(j.packedBytes.data(), j.packedBytes.size(), got) == 0) {
+            j.packedBytes.resize(got);
+            j.inMemory = true;
+        }
+    }
     job = std::move(j);
     return true;
 }
