@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "archive/decoders/DecodeFailure.h"
+
 namespace mx::archive {
 
 enum class EntryOutcome {
@@ -30,6 +32,17 @@ struct EntryReport {
 // Whether an outcome leaves the entry as the archive holds it.
 inline bool Succeeded(EntryOutcome outcome) {
     return outcome == EntryOutcome::Extracted || outcome == EntryOutcome::SkippedByOwner;
+}
+
+// The outcome of an entry whose decoder gave up for this reason.
+inline EntryOutcome OutcomeOfFailure(DecodeFailure failure) {
+    switch (failure) {
+    case failNone: return EntryOutcome::Extracted;
+    case failUnsupportedMethod: return EntryOutcome::UnsupportedMethod;
+    case failWritingFile:
+    case failSystemError: return EntryOutcome::WriteFailed;
+    default: return EntryOutcome::DamagedData;
+    }
 }
 
 } // namespace mx::archive

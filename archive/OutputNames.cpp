@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "archive/OutputFiles.h"
 #include "archive/ZipCommon.h"
 #include "platform/Exception.h"
 #include "platform/File.h"
@@ -152,14 +153,17 @@ void TZipCommon::CreateStoredFolder(const StoredName& stored) {
     OutputName = kept;
 }
 
-bool TZipCommon::OpenForWrite(platform::File& file, const std::string& path) {
-    if (!DriveAccessible(path)) return false;
+bool CreateOutputFile(platform::File& file, const std::string& path) {
     ForceFolders(platform::FileDir(path));
     if (file.Create(path) == 0) return true;
     std::uint32_t attributes = 0;
     if (platform::GetAttributes(path, attributes) != 0 || (attributes & platform::kAttrReadOnly) == 0) return false;
     platform::SetAttributes(path, attributes & ~platform::kAttrReadOnly);
     return file.Create(path) == 0;
+}
+
+bool TZipCommon::OpenForWrite(platform::File& file, const std::string& path) {
+    return DriveAccessible(path) && CreateOutputFile(file, path);
 }
 
 } // namespace mx::archive

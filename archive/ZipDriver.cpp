@@ -56,16 +56,6 @@ private:
     platform::File& output_;
 };
 
-EntryOutcome OutcomeOfFailure(DecodeFailure failure) {
-    switch (failure) {
-    case failNone: return EntryOutcome::Extracted;
-    case failUnsupportedMethod: return EntryOutcome::UnsupportedMethod;
-    case failWritingFile:
-    case failSystemError: return EntryOutcome::WriteFailed;
-    default: return EntryOutcome::DamagedData;
-    }
-}
-
 // What the run keeps of a selected entry beside the file list's record.
 struct SelectedEntry {
     std::uint32_t CentralCrc;

@@ -3,7 +3,7 @@
 namespace mx::unzip {
 
 const char* const kUsage =
-    "usage: mxunzip [-l | -t | -x] [-d DIR] [-P PASSWORD]... [-o | -n] [-q] ARCHIVE [FILESPEC...]\n"
+    "usage: mxunzip [-l | -t | -x] [-d DIR] [-P PASSWORD]... [-o | -n] [-q] [-j N] ARCHIVE [FILESPEC...]\n"
     "  -x  extract (the default) below DIR, with the stored folders\n"
     "  -t  test: decode every entry and check its CRC, writing nothing\n"
     "  -l  list the entries without decoding them\n"
@@ -11,11 +11,20 @@ const char* const kUsage =
     "  -P  a password to try on encrypted entries (may be repeated)\n"
     "  -o  overwrite existing files without asking;  -n  never overwrite\n"
     "  -q  quiet: no progress and no summary\n"
+    "  -j  entries decoded on N threads at once (default: one per processor; 1: one at a time)\n"
     "  -h, --help  this text;  --version  the program's version\n"
     "FILESPEC: names or patterns with * and ? (default *.*)\n"
     "Exit status: 0 all well, 1 some entry failed, 2 the archive could not be read.\n";
 
 const char* const kVersion = "mxunzip 1.1, the extraction component of the Merovex setup program\n";
+
+namespace {
+bool ParseJobs(const std::string& text, int& jobs) {
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    jobs = std::stoi(text);
+    return jobs >= 1 && jobs <= kMaxJobs;
+}
+} // namespace
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     Options o;
@@ -58,6 +67,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             auto v = value();
             if (!v || v->empty()) return {std::nullopt, "-d needs a folder"};
             o.targetFolder = *v;
+        } else if (a == "-j") {
+            auto v = value();
+            if (!v || !ParseJobs(*v, o.jobs)) return {std::nullopt, "-j needs a number from 1 to 256"};
         } else if (a == "-P") {
             auto v = value();
             if (!v) return {std::nullopt, "-P needs a password"};

@@ -1,6 +1,6 @@
 #pragma once
 // The command line of mxunzip:
-//   mxunzip [-l | -t | -x] [-d DIR] [-P PASSWORD]... [-o | -n] [-q] ARCHIVE [FILESPEC...]
+//   mxunzip [-l | -t | -x] [-d DIR] [-P PASSWORD]... [-o | -n] [-q] [-j N] ARCHIVE [FILESPEC...]
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +16,7 @@ struct Options {
     std::vector<std::string> passwords;
     Overwrite overwrite = Overwrite::Ask;
     bool quiet = false;
+    int jobs = 0;        // threads that decode entries; 0: one per processor
     std::string archive; // host path
     std::vector<std::string> fileSpecs;
 };
@@ -24,6 +25,9 @@ struct ParseResult {
     std::optional<Options> options;
     std::string error; // set when options is empty
 };
+
+// The most threads -j accepts.
+inline constexpr int kMaxJobs = 256;
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args);
 extern const char* const kUsage;

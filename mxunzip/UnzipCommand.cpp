@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <iomanip>
+#include <thread>
 #include <vector>
 
 #include "archive/Messages.h"
 #include "archive/UnZIP.h"
 #include "archive/ZipListing.h"
+#include "mxunzip/ParallelExtract.h"
 #include "platform/FileSystem.h"
 #include "platform/HostPaths.h"
 
@@ -51,6 +53,11 @@ std::string OutcomeText(EntryOutcome outcome) {
     case EntryOutcome::BeyondLimits: return MessageText(msgBeyondLimits);
     default: return "failed";
     }
+}
+
+int DefaultJobs() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp<unsigned>(cores, 1, static_cast<unsigned>(kMaxJobs)));
 }
 
 bool ReadsNothing(std::int32_t code) {
@@ -120,7 +127,7 @@ int RunUnzipCommand(const Options& options, Console& console) {
         return fn.rfind(z.ExtractDir(), 0) == 0 ? fn.substr(z.ExtractDir().size()) : fn;
     };
 
-    z.OnError = [&](TZipCommon*, const std::string& fn, const std::string&, const std::string&, std::int32_t code) {
+    auto onError = [&](const std::string& fn, std::int32_t code) {
         // A skipped local header is told with its entry's name when the entry's
         // outcome arrives; the component names the entry before it here.
         if (code == msgInconsistentLocalHeader) return;
@@ -130,11 +137,11 @@ int RunUnzipCommand(const Options& options, Console& console) {
         std::string where = fn == z.ArchiveFile() ? options.archive : fn.empty() ? current : shortName(fn);
         console.err << "mxunzip: " << where << ": " << MessageText(code) << '\n';
     };
-    z.OnBegin = [&](TZipCommon*, const std::string& fn, std::int32_t, bool&) {
+    auto onBegin = [&](const std::string& fn) {
         current = shortName(fn);
         errorForEntry = false;
     };
-    z.OnOutcome = [&](const EntryReport& report) {
+    auto onOutcome = [&](const EntryReport& report) {
         if (report.Outcome == EntryOutcome::SkippedByOwner) return;
         if (report.Outcome == EntryOutcome::Extracted) {
             ++succeeded;
@@ -153,44 +160,64 @@ int RunUnzipCommand(const Options& options, Console& console) {
         endLine();
         console.err << "mxunzip: " << shortName(report.Name) << ": " << OutcomeText(report.Outcome) << '\n';
     };
-    // With -o nobody needs to hear of existing files, and the component then
-    // does not look for them.
-    if (options.overwrite != Overwrite::Always)
-        z.OnFileExists = [&](TZipCommon*, const std::string& fn, TDateTime, bool& accept) {
-            if (options.overwrite == Overwrite::Never) {
-                accept = false;
-                ++skipped;
-                return;
-            }
-            endLine();
-            auto answer =
-                console.ask ? console.ask("replace " + shortName(fn) + "? [y]es, [n]o: ", false) : std::nullopt;
-            accept = answer && !answer->empty() && (answer->front() == 'y' || answer->front() == 'Y');
-            if (!answer) console.err << "mxunzip: " << shortName(fn) << ": exists, not replaced (use -o or -n)\n";
-            if (!accept) ++skipped;
-        };
-    if (console.ask) {
-        z.OnGetPassword = [&](TZipCommon*, const std::string& fn, std::string& password, bool& tryAgain) {
-            endLine();
-            auto answer = console.ask("password for " + shortName(fn) + ": ", true);
-            if (!answer || answer->empty()) {
-                tryAgain = false;
-                return;
-            }
-            password = *answer;
-        };
-    }
-    if (console.progressBar && !options.quiet) {
-        z.OnProgress = [&](TZipCommon*, std::uint8_t percent) {
-            int filled = percent / 5;
-            console.err << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
-                        << std::string(static_cast<std::size_t>(20 - filled), ' ') << "] " << std::setw(3)
-                        << static_cast<int>(percent) << "% " << current.substr(0, 40) << "\x1b[K" << std::flush;
-            lineOpen = true;
-        };
-    }
+    // Whether an existing file is replaced.
+    auto onExists = [&](const std::string& fn) {
+        if (options.overwrite == Overwrite::Never) {
+            ++skipped;
+            return false;
+        }
+        endLine();
+        auto answer = console.ask ? console.ask("replace " + shortName(fn) + "? [y]es, [n]o: ", false) : std::nullopt;
+        bool accept = answer && !answer->empty() && (answer->front() == 'y' || answer->front() == 'Y');
+        if (!answer) console.err << "mxunzip: " << shortName(fn) << ": exists, not replaced (use -o or -n)\n";
+        if (!accept) ++skipped;
+        return accept;
+    };
+    auto onProgress = [&](std::uint8_t percent) {
+        int filled = percent / 5;
+        console.err << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
+                    << std::string(static_cast<std::size_t>(20 - filled), ' ') << "] " << std::setw(3)
+                    << static_cast<int>(percent) << "% " << current.substr(0, 40) << "\x1b[K" << std::flush;
+        lineOpen = true;
+    };
+    const bool showProgress = console.progressBar && !options.quiet;
 
-    z.ExtractFiles();
+    const int jobs = options.jobs > 0 ? options.jobs : DefaultJobs();
+    // Questions on a terminal about existing files need the entries one at a time.
+    const bool parallel = jobs > 1 && !(console.ask && options.overwrite == Overwrite::Ask);
+    ParallelStart start = ParallelStart::Declined;
+    if (parallel) {
+        EntryEvents events{onError, onBegin, [&](const std::string& fn) { onExists(fn); }, onOutcome, {}};
+        if (showProgress) events.progress = onProgress;
+        ParallelSettings settings{jobs, options.overwrite != Overwrite::Always, console.ask != nullptr};
+        start = ExtractInParallel(z, settings, events);
+    }
+    if (start == ParallelStart::Declined) {
+        z.OnError = [&](TZipCommon*, const std::string& fn, const std::string&, const std::string&, std::int32_t code) {
+            onError(fn, code);
+        };
+        z.OnBegin = [&](TZipCommon*, const std::string& fn, std::int32_t, bool&) { onBegin(fn); };
+        z.OnOutcome = onOutcome;
+        // With -o nobody needs to hear of existing files, and the component then
+        // does not look for them.
+        if (options.overwrite != Overwrite::Always)
+            z.OnFileExists = [&](TZipCommon*, const std::string& fn, TDateTime, bool& accept) {
+                accept = onExists(fn);
+            };
+        if (console.ask) {
+            z.OnGetPassword = [&](TZipCommon*, const std::string& fn, std::string& password, bool& tryAgain) {
+                endLine();
+                auto answer = console.ask("password for " + shortName(fn) + ": ", true);
+                if (!answer || answer->empty()) {
+                    tryAgain = false;
+                    return;
+                }
+                password = *answer;
+            };
+        }
+        if (showProgress) z.OnProgress = [&](TZipCommon*, std::uint8_t percent) { onProgress(percent); };
+        z.ExtractFiles();
+    }
     endLine();
     // Nothing at all could be read of a directory that says it holds entries.
     if (missing && z.DirectoryEntries == 0) unreadable = true;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -150,10 +151,11 @@ namespace {
 
 // Local time to the epoch through mktime, which consults the time zone each
 // time. Files of one archive share few hours, and within an hour the offset
-// cannot change, so the start of the last hour asked for is kept.
+// cannot change, so the start of the last hour asked for is kept, by each
+// thread for itself (files may be dated on several at once).
 std::time_t LocalDosTimeToEpoch(std::uint32_t dosDateTime) {
-    static std::uint32_t cachedHour = 0;
-    static std::time_t cachedStart = -1;
+    thread_local std::uint32_t cachedHour = 0;
+    thread_local std::time_t cachedStart = -1;
     const std::uint32_t hour = dosDateTime & ~std::uint32_t{0x7FF}; // minutes and seconds cleared
     const std::time_t withinHour =
         static_cast<std::time_t>(((dosDateTime >> 5) & 0x3F) * 60 + (dosDateTime & 0x1F) * 2);
@@ -164,7 +166,14 @@ std::time_t LocalDosTimeToEpoch(std::uint32_t dosDateTime) {
     local.tm_mon = static_cast<int>((dosDateTime >> 21) & 0x0F) - 1;
     local.tm_year = static_cast<int>((dosDateTime >> 25) & 0x7F) + 80;
     local.tm_isdst = -1;
-    std::time_t start = std::mktime(&local);
+    // mktime reads the time zone into the C library's own state; one caller at
+    // a time, whatever the C library does about it.
+    static std::mutex zoneLock;
+    std::time_t start;
+    {
+        std::lock_guard<std::mutex> hold(zoneLock);
+        start = std::mktime(&local);
+    }
     if (start == static_cast<std::time_t>(-1)) return -1;
     cachedHour = hour;
     cachedStart = start;

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,12 @@ std::string& CurrentFolderStorage() {
     return folder;
 }
 
+// Names are resolved on several threads when entries are written in parallel.
+std::mutex& CurrentFolderLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 int Fail(const std::string& host) { return posix::WindowsErrorFromErrno(errno, host); }
 
 } // namespace
@@ -29,6 +36,7 @@ int Fail(const std::string& host) { return posix::WindowsErrorFromErrno(errno, h
 namespace posix {
 
 std::string CurrentWindowsFolder() {
+    std::lock_guard<std::mutex> hold(CurrentFolderLock());
     std::string& folder = CurrentFolderStorage();
     if (folder.empty()) {
         char cwd[PATH_MAX];
@@ -37,7 +45,10 @@ std::string CurrentWindowsFolder() {
     return folder;
 }
 
-void SetCurrentWindowsFolder(const std::string& folder) { CurrentFolderStorage() = folder; }
+void SetCurrentWindowsFolder(const std::string& folder) {
+    std::lock_guard<std::mutex> hold(CurrentFolderLock());
+    CurrentFolderStorage() = folder;
+}
 
 } // namespace posix
 

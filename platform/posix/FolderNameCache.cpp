@@ -1,6 +1,8 @@
 #include "platform/posix/FolderNameCache.h"
 
+#include <atomic>
 #include <dirent.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unordered_map>
 
@@ -35,9 +37,16 @@ bool ChangeTime(const std::string& folder, timespec& changed) {
     return true;
 }
 
-bool& FoldedLookup() {
-    static bool on = true;
+std::atomic<bool>& FoldedLookup() {
+    static std::atomic<bool> on{true};
     return on;
+}
+
+// The listings are one for the process; files are created on several threads
+// when entries are written in parallel.
+std::mutex& CacheLock() {
+    static std::mutex lock;
+    return lock;
 }
 
 bool Same(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
@@ -73,6 +82,7 @@ void Split(const std::string& hostPath, std::string& folder, std::string& name) 
 template <typename Change> void Update(const std::string& hostPath, Change change) {
     std::string folder, name;
     Split(hostPath, folder, name);
+    std::lock_guard<std::mutex> hold(CacheLock());
     auto it = Listings().find(folder);
     if (it == Listings().end()) return;
     change(it->second.byUpperName, name);
@@ -83,6 +93,7 @@ template <typename Change> void Update(const std::string& hostPath, Change chang
 
 std::string FindFoldedName(const std::string& hostFolder, const std::string& name, const timespec* changed) {
     if (!FoldedLookup()) return {};
+    std::lock_guard<std::mutex> hold(CacheLock());
     Listing* listing = Read(hostFolder, changed);
     if (listing == nullptr) return {};
     auto it = listing->byUpperName.find(Upper(name));

@@ -5,7 +5,8 @@
 using namespace mx::unzip;
 
 TEST(MxUnzipCommandLine, ParsesModesOptionsAndSpecs) {
-    auto r = ParseCommandLine({"-t", "-d", "out dir", "-P", "one", "-P", "two", "-o", "-q", "a.zip", "*.txt", "b"});
+    auto r = ParseCommandLine(
+        {"-t", "-d", "out dir", "-P", "one", "-P", "two", "-o", "-q", "-j", "3", "a.zip", "*.txt", "b"});
     ASSERT_TRUE(r.options) << r.error;
     const Options& o = *r.options;
     EXPECT_EQ(o.mode, Mode::Test);
@@ -13,6 +14,7 @@ TEST(MxUnzipCommandLine, ParsesModesOptionsAndSpecs) {
     EXPECT_EQ(o.passwords, (std::vector<std::string>{"one", "two"}));
     EXPECT_EQ(o.overwrite, Overwrite::Always);
     EXPECT_TRUE(o.quiet);
+    EXPECT_EQ(o.jobs, 3);
     EXPECT_EQ(o.archive, "a.zip");
     EXPECT_EQ(o.fileSpecs, (std::vector<std::string>{"*.txt", "b"}));
 
@@ -21,6 +23,7 @@ TEST(MxUnzipCommandLine, ParsesModesOptionsAndSpecs) {
     EXPECT_EQ(defaults.options->mode, Mode::Extract);
     EXPECT_EQ(defaults.options->overwrite, Overwrite::Ask);
     EXPECT_TRUE(defaults.options->fileSpecs.empty());
+    EXPECT_EQ(defaults.options->jobs, 0) << "one thread per processor";
 
     auto dashed = ParseCommandLine({"-n", "--", "-odd.zip", "-x"});
     ASSERT_TRUE(dashed.options);
@@ -30,7 +33,19 @@ TEST(MxUnzipCommandLine, ParsesModesOptionsAndSpecs) {
 
 TEST(MxUnzipCommandLine, RefusesWhatCannotBeMeant) {
     const std::vector<std::vector<std::string>> bad = {
-        {}, {"-l"}, {"-l", "-x", "a.zip"}, {"-o", "-n", "a.zip"}, {"-d"}, {"-d", "", "a.zip"}, {"-P"}, {"-z", "a.zip"},
+        {},
+        {"-l"},
+        {"-l", "-x", "a.zip"},
+        {"-o", "-n", "a.zip"},
+        {"-d"},
+        {"-d", "", "a.zip"},
+        {"-P"},
+        {"-z", "a.zip"},
+        {"-j", "a.zip"},
+        {"-j", "0", "a.zip"},
+        {"-j", "257", "a.zip"},
+        {"-j", "-2", "a.zip"},
+        {"-j", "99999999999", "a.zip"},
     };
     for (const auto& args : bad) {
         auto r = ParseCommandLine(args);

@@ -1,0 +1,18 @@
+#pragma once
+// Creating an entry's output file, shared by the component and by front ends
+// that write entries on threads of their own. Touches no component state, so
+// any thread may call it; folders made at the same time by another thread
+// count as made.
+#include <string>
+
+namespace mx::platform {
+class File;
+}
+
+namespace mx::archive {
+
+// Creates the file with its missing folders, clearing a read-only mark that
+// stands in the way (once). False when it cannot be had.
+bool CreateOutputFile(platform::File& file, const std::string& path);
+
+} // namespace mx::archive

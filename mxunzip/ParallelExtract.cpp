@@ -1,0 +1,396 @@
+#include "mxunzip/ParallelExtract.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "archive/Messages.h"
+#include "archive/SharedState.h"
+#include "archive/decoders/MethodTable.h"
+#include "mxunzip/EntryJob.h"
+#include "mxunzip/EntrySelection.h"
+#include "mxunzip/NameConflicts.h"
+#include "mxunzip/WorkQueue.h"
+#include "platform/File.h"
+#include "platform/PathParts.h"
+
+namespace mx::unzip {
+
+using namespace mx::archive;
+
+namespace {
+
+constexpr std::uint64_t kLargest32 = 0x7FFFFFFF;
+
+std::int32_t Clamp32(std::int64_t v) {
+    return static_cast<std::int32_t>(v > 0x7FFFFFFF ? 0x7FFFFFFF : (v < -0x7FFFFFFF ? -0x7FFFFFFF : v));
+}
+
+// One entry from the moment it is taken until it has been told.
+struct Slot {
+    EntryLog log;
+    std::string key;      // its output name as a conflict key; empty when it writes nothing
+    bool barrier = false; // nothing may run beside it
+    bool done = false;    // guarded by the run's lock
+    std::int64_t packed = 0;
+};
+
+struct Task {
+    EntryJob job;
+    Slot* slot;
+};
+// Small entries go to a worker several at a time: one hand-off costs more
+// than checking a small entry does.
+using Batch = std::vector<Task>;
+constexpr std::size_t kBatchEntries = 32;
+constexpr std::int64_t kBatchBytes = 256 * 1024;
+// A worker with nothing to do gets a smaller batch at once.
+constexpr std::size_t kEagerEntries = 4;
+constexpr std::int64_t kEagerBytes = 64 * 1024;
+
+class Run {
+public:
+    Run(TUnZIP& z, const ParallelSettings& settings, const EntryEvents& events, platform::File& archive)
+        : z_(z), settings_(settings), events_(events), archive_(archive),
+          window_(2 * static_cast<std::size_t>(settings.jobs) * kBatchEntries),
+          queue_(2 * static_cast<std::size_t>(settings.jobs)) {}
+    ~Run() { Stop(); }
+
+    // Opens a handle of the archive for each worker; false when one cannot be had.
+    bool OpenWorkers(int count);
+    void Extract(const Selection& selection);
+
+private:
+    // False when the run ends after this entry (the archive could not be read).
+    bool Prepare(const SelectedEntry& e, Slot& slot, std::optional<EntryJob>& job);
+    bool FindPassword(std::uint16_t localFlags, std::uint32_t crc, std::uint32_t dosDateTime,
+                      std::int64_t& dataPosition, bool& readFailed);
+    std::string ComposeCentralName(const SelectedEntry& e);
+    std::string TellName(const std::string& name) const { return name.empty() ? z_.OutputName : name; }
+
+    // Tells the finished entries at the head, in order, until one is not done.
+    void TellFinished();
+    // Tells finished entries while waiting for ready() (checked under the lock).
+    template <typename Ready> void WaitUntil(Ready ready);
+    bool ConflictsInFlight(const std::string& key, bool barrier) const;
+    void Work(EntryDecoder& decoder);
+    // Hands the entries gathered so far to the workers.
+    void Flush();
+    void Stop();
+
+    TUnZIP& z_;
+    const ParallelSettings& settings_;
+    const EntryEvents& events_;
+    platform::File& archive_;
+    std::size_t window_;
+    WorkQueue<Batch> queue_;
+    Batch batch_;
+    std::int64_t batchBytes_ = 0;
+    std::atomic<int> idle_{0}; // workers waiting for a batch
+    std::vector<std::unique_ptr<EntryDecoder>> decoders_;
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    std::deque<std::unique_ptr<Slot>> pending_; // changed by the calling thread only
+    std::string currentPassword_;
+    ZipKeys keys_;
+    bool setDate_ = Shared().SetDateCopy == sdOrigDate;
+    std::int64_t totalPacked_ = 0, toldPacked_ = 0;
+    int toldPercent_ = -1;
+};
+
+bool Run::OpenWorkers(int count) {
+    for (int i = 0; i < count; ++i) {
+        decoders_.push_back(std::make_unique<EntryDecoder>());
+        if (!decoders_.back()->Open(z_.ArchiveFile())) return false;
+    }
+    for (auto& decoder : decoders_)
+        workers_.emplace_back([this, d = decoder.get()] { Work(*d); });
+    return true;
+}
+
+void Run::Work(EntryDecoder& decoder) {
+    for (;;) {
+        ++idle_;
+        std::optional<Batch> batch = queue_.Pop();
+        --idle_;
+        if (!batch) return;
+        for (Task& task : *batch) {
+            decoder.Run(task.job, task.slot->log);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                task.slot->done = true;
+            }
+            finished_.notify_all();
+        }
+    }
+}
+
+void Run::Flush() {
+    if (batch_.empty()) return;
+    queue_.Push(std::move(batch_));
+    batch_.clear();
+    batchBytes_ = 0;
+}
+
+void Run::Stop() {
+    queue_.Close();
+    for (std::thread& t : workers_)
+        if (t.joinable()) t.join();
+}
+
+void Run::TellFinished() {
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (pending_.empty() || !pending_.front()->done) return;
+        }
+        std::unique_ptr<Slot> slot = std::move(pending_.front());
+        pending_.pop_front();
+        slot->log.Replay(events_);
+        toldPacked_ += slot->packed;
+        if (events_.progress && totalPacked_ > 0) {
+            const int percent = static_cast<int>(std::clamp<std::int64_t>(toldPacked_ * 100 / totalPacked_, 0, 100));
+            if (percent / 5 > toldPercent_ / 5) {
+                toldPercent_ = percent;
+                events_.progress(static_cast<std::uint8_t>(percent / 5 * 5));
+            }
+        }
+    }
+}
+
+template <typename Ready> void Run::WaitUntil(Ready ready) {
+    for (;;) {
+        TellFinished();
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (ready()) return;
+        if (!batch_.empty()) {
+            // What is waited for may be among the entries not yet handed out.
+            lock.unlock();
+            Flush();
+            continue;
+        }
+        if (!pending_.empty() && pending_.front()->done) continue;
+        finished_.wait(lock);
+    }
+}
+
+bool Run::ConflictsInFlight(const std::string& key, bool barrier) const {
+    for (const auto& slot : pending_) {
+        if (slot->done || slot->key.empty()) continue;
+        if (barrier || slot->barrier || NamesConflict(key, slot->key)) return true;
+    }
+    return false;
+}
+
+void Run::Extract(const Selection& selection) {
+    totalPacked_ = selection.totalPacked;
+    bool runEnds = false;
+    for (const SelectedEntry& e : selection.entries) {
+        WaitUntil([&] { return pending_.size() < window_; });
+        auto slot = std::make_unique<Slot>();
+        std::optional<EntryJob> job;
+        runEnds = !Prepare(e, *slot, job);
+        slot->packed = e.packedSize;
+        Slot* s = slot.get();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            s->done = !job;
+            pending_.push_back(std::move(slot));
+        }
+        if (job) {
+            batchBytes_ += std::max<std::int64_t>(e.packedSize, 0);
+            batch_.push_back(Task{std::move(*job), s});
+            if (batch_.size() >= kBatchEntries || batchBytes_ >= kBatchBytes ||
+                (idle_ > 0 && (batch_.size() >= kEagerEntries || batchBytes_ >= kEagerBytes)))
+                Flush();
+        }
+        if (runEnds) break;
+    }
+    WaitUntil([&] { return pending_.empty(); });
+    Stop();
+    // Folders go last, as the component makes them, and not after a run cut short.
+    if (runEnds || z_.TestOnly || !z_.UseStoredDirs) return;
+    for (const StoredName& stored : selection.folders)
+        z_.CreateStoredFolder(stored);
+}
+
+std::string Run::ComposeCentralName(const SelectedEntry& e) {
+    StoredName stored;
+    if (!ReadCentralStoredName(archive_, e.central, stored).Ok()) return {};
+    z_.ComposeOutputName(stored);
+    return z_.OutputName;
+}
+
+// The component's steps for an entry up to its decoding (ZipDriver.cpp), with
+// what they tell, where the owner sets no OnEnd and asks for no password.
+bool Run::Prepare(const SelectedEntry& e, Slot& slot, std::optional<EntryJob>& job) {
+    EntryLog& log = slot.log;
+    if (e.beyondLimits) {
+        const std::string name = ComposeCentralName(e);
+        log.Error(platform::FilePart(name), msgBeyondLimits);
+        log.Outcome(EntryOutcome::BeyondLimits, TellName(name), msgBeyondLimits);
+        return true;
+    }
+    const zip::LocalEntry local = zip::ReadLocalHeader(archive_, e.localOffset);
+    if (local.Outcome.Status == zip::ReadStatus::BadSignature) {
+        const std::string name = ComposeCentralName(e);
+        log.Error(platform::FilePart(name), msgInconsistentLocalHeader);
+        log.Outcome(EntryOutcome::MalformedHeader, TellName(name), msgInconsistentLocalHeader);
+        return true;
+    }
+    // A read that fails, or a name the archive ends inside, ends the run.
+    if (!local.Outcome.Ok()) return false;
+    const LocalHeaderView header = local.View();
+    const std::uint16_t localFlags = header.Flags();
+    const std::uint32_t dosDateTime = header.DosDateTime();
+    const std::uint32_t localCrc = header.Crc();
+    const std::uint32_t expectedCrc = (localFlags & 0x08) ? e.centralCrc : localCrc;
+    std::int32_t scanPos = Clamp32(local.DataPosition - header.ExtraLength());
+    StoredName localName;
+    if (!ReadLocalStoredName(archive_, local, localName).Ok()) return false;
+    z_.ComposeOutputName(localName);
+    const std::string name = z_.OutputName;
+
+    if (!z_.TestOnly) {
+        // Whether the file exists, and what is made beside it, must not depend
+        // on entries before it that are still being written.
+        slot.key = ConflictKey(name);
+        slot.barrier = NeedsBarrier(name);
+        WaitUntil([&] { return !ConflictsInFlight(slot.key, slot.barrier); });
+    }
+    if (!z_.TestOnly && settings_.refuseExisting && TZipCommon::OutputFileExists(name)) {
+        log.Refused(name);
+        log.Outcome(EntryOutcome::SkippedByOwner, name);
+        return true;
+    }
+    log.Begin(name);
+
+    scanPos = Clamp32(static_cast<std::int64_t>(scanPos) + header.ExtraLength());
+    std::int64_t dataPosition = scanPos;
+    bool passwordOk = true;
+    if (archive_.Seek(scanPos) != 0) {
+        log.Outcome(EntryOutcome::DamagedData, name);
+        return false;
+    }
+    if (localFlags & 1) {
+        bool readFailed = false;
+        passwordOk = FindPassword(localFlags, localCrc, dosDateTime, dataPosition, readFailed);
+        if (readFailed) {
+            log.Outcome(EntryOutcome::DamagedData, name);
+            return false;
+        }
+    }
+    if (!passwordOk) {
+        log.Outcome(EntryOutcome::WrongPassword, name);
+        return true;
+    }
+    if (!FindDecoder(e.method)) {
+        // Nothing could be written: no file is made.
+        log.Error(name, msgUnsupportedMethod);
+        log.Outcome(EntryOutcome::UnsupportedMethod, name, msgUnsupportedMethod);
+        return true;
+    }
+    if (!z_.TestOnly && !z_.DriveAccessible(name)) {
+        log.Outcome(EntryOutcome::WriteFailed, name);
+        return true;
+    }
+    EntryJob j;
+    j.outputName = name;
+    j.dataPosition = dataPosition;
+    // The directory's flags say whether the data is decrypted, as in the component.
+    j.params =
+        DecodeParams{e.method, e.flags, e.packedSize - ((e.flags & 1) ? kEncryptionHeaderSize : 0), e.unpackedSize};
+    j.keys = keys_;
+    j.expectedCrc = expectedCrc;
+    j.dosDateTime = dosDateTime;
+    j.externalAttr = e.externalAttr;
+    j.testOnly = z_.TestOnly;
+    j.setDate = setDate_;
+    if (j.params.PackedSize >= 0 && j.params.PackedSize < kReadAlongLimit) {
+        // Read here, through the block the local header came from, as the
+        // decoder would read it: what the file holds of it, up to its size.
+        j.packedBytes.resize(static_cast<std::size_t>(j.params.PackedSize));
+        std::size_t got = 0;
+        if (archive_.Seek(dataPosition) == 0 && archive_.Read(j.packedBytes.data(), j.packedBytes.size(), got) == 0) {
+            j.packedBytes.resize(got);
+            j.inMemory = true;
+        }
+    }
+    job = std::move(j);
+    return true;
+}
+
+bool Run::FindPassword(std::uint16_t localFlags, std::uint32_t crc, std::uint32_t dosDateTime,
+                       std::int64_t& dataPosition, bool& readFailed) {
+    std::uint8_t work[24] = {};
+    std::size_t got = 0;
+    if (archive_.Read(work + 12, 12, got) != 0) {
+        readFailed = true;
+        return false;
+    }
+    dataPosition += static_cast<std::int64_t>(got);
+    // The password that fitted last is tried first, then the given ones in order.
+    auto fits = [&](const std::string& password) {
+        return CheckPassword(keys_, work, kEncryptionHeaderSize, localFlags, crc, dosDateTime, password);
+    };
+    bool ok = fits(currentPassword_);
+    for (std::size_t i = 0; !ok && i < z_.Passwords().size(); ++i) {
+        currentPassword_ = z_.Passwords()[i];
+        ok = fits(currentPassword_);
+    }
+    return ok;
+}
+
+} // namespace
+
+ParallelStart ExtractInParallel(TUnZIP& z, const ParallelSettings& settings, const EntryEvents& events) {
+    // Where the run could not begin, the component tells why.
+    if (z.ArchiveFile().empty() || !IsZipKind(z.ArcType())) return ParallelStart::Declined;
+    platform::File archive;
+    if (!z.OpenForRead(archive, z.ArchiveFile())) return ParallelStart::Declined;
+    try {
+        if (!z.FindEndOfCentralDir(archive)) return ParallelStart::Declined;
+    } catch (...) {
+        return ParallelStart::Declined;
+    }
+    const zip::DirectoryLocation where = z.LocateDirectory(archive);
+    if (!where.Outcome.Ok() || (where.Zip64 && where.Offset + static_cast<std::uint64_t>(z.OffsetBase()) > kLargest32))
+        return ParallelStart::Declined;
+
+    const Selection selection = SelectEntries(z, archive, where.Start, where.EntryCount);
+    if (settings.declineEncrypted && std::any_of(selection.entries.begin(), selection.entries.end(),
+                                                 [](const SelectedEntry& e) { return (e.flags & 1) != 0; }))
+        return ParallelStart::Declined;
+    const int workers =
+        static_cast<int>(std::clamp<std::size_t>(selection.entries.size(), 1, static_cast<std::size_t>(settings.jobs)));
+    Run run(z, settings, events, archive);
+    if (!run.OpenWorkers(workers)) return ParallelStart::Declined;
+
+    z.DirectoryEntries = selection.walked;
+    z.ComposeOutputName("");
+    try {
+        if (selection.missing != 0) {
+            // A directory that holds fewer headers than its end record counts
+            // must not pass for a whole archive; the entries found still go.
+            EntryLog log;
+            log.Error(platform::FilePart(z.ArchiveFile()), msgDirectoryIncomplete);
+            log.Outcome(EntryOutcome::MissingEntries, z.ArchiveFile(), msgDirectoryIncomplete,
+                        static_cast<std::int64_t>(selection.missing));
+            log.Replay(events);
+        }
+        run.Extract(selection);
+    } catch (...) {
+        // As in the component, nothing raised inside a run reaches the caller;
+        // the workers are stopped and joined on the way out.
+    }
+    return ParallelStart::Ran;
+}
+
+} // namespace mx::unzip
