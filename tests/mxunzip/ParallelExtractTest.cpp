@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "mxunzip/UnzipCommand.h"
 #include "platform/Faults.h"
@@ -30,6 +31,23 @@ struct RunResult {
     std::string out, err;
     std::map<std::string, std::string> tree; // relative name -> kind, permissions, date, contents
 };
+
+// Every path below root, one folder at a time with none held open while going
+// deeper: a hostile name nests thousands of folders, deeper than Windows lists,
+// and a folder that cannot be listed must not end the walk elsewhere.
+void ForEachPath(const fs::path& root, const std::function<void(const fs::path&)>& visit) {
+    std::vector<fs::path> pending{root};
+    while (!pending.empty()) {
+        const fs::path folder = std::move(pending.back());
+        pending.pop_back();
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code typeEc;
+            if (it->is_directory(typeEc) && !it->is_symlink(typeEc)) pending.push_back(it->path());
+            visit(it->path());
+        }
+    }
+}
 
 std::string Describe(const fs::path& p) {
     std::error_code ec;
@@ -91,13 +109,14 @@ RunResult RunWith(int jobs, const std::function<std::string(const std::string& a
     r.out = Replaced(out.str(), own, "<dir>");
     r.err = Replaced(err.str(), own, "<dir>");
     // The archive itself is left out: it was written for each run.
-    for (auto it = fs::recursive_directory_iterator(dir.HostPath()); it != fs::recursive_directory_iterator(); ++it)
+    ForEachPath(dir.HostPath(), [&](const fs::path& p) {
         // Cut rather than fs::relative, which costs a look-up per level of a deep tree.
-        if (const std::string name = it->path().generic_string().substr(dir.HostPath().size() + 1); name != "in/a.zip")
-            r.tree[Replaced(name, own, "<dir>")] = Describe(it->path());
-    // Leave nothing read-only behind for the folder's removal.
-    for (auto& e : fs::recursive_directory_iterator(dir.HostPath()))
-        fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add);
+        if (const std::string name = p.generic_string().substr(dir.HostPath().size() + 1); name != "in/a.zip")
+            r.tree[Replaced(name, own, "<dir>")] = Describe(p);
+        // Leave nothing read-only behind for the folder's removal.
+        std::error_code ec;
+        fs::permissions(p, fs::perms::owner_write, fs::perm_options::add, ec);
+    });
     return r;
 }
 
