@@ -11,6 +11,7 @@
 #include "archive/UnZIP.h"
 #include "archive/ZipListing.h"
 #include "mxunzip/ParallelExtract.h"
+#include "platform/Exception.h"
 #include "platform/FileSystem.h"
 #include "platform/HostPaths.h"
 
@@ -96,7 +97,14 @@ int RunUnzipCommand(const Options& options, Console& console) {
     // Self-extractors may carry long comments or padding after the end record:
     // search the whole tail the component allows.
     z.SetZipCmntBufSize(32767);
-    z.SetArchiveFile(platform::FromHostPath(options.archive));
+    try {
+        z.SetArchiveFile(platform::FromHostPath(options.archive));
+    } catch (const Exception& e) {
+        // Recognising the archive reads it; a failure there (a read or close
+        // the system refuses) leaves nothing to run.
+        console.err << "mxunzip: " << options.archive << ": " << e.Message() << '\n';
+        return kArchiveUnreadable;
+    }
     TStringList specs(options.fileSpecs.begin(), options.fileSpecs.end());
     if (specs.empty()) specs.push_back("*.*");
     z.SetFileSpec(specs);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "mxunzip/UnzipCommand.h"
+#include "platform/Faults.h"
 #include "tests/support/TempFolder.h"
 #include "tools/zipbuilder/ZipBuilder.h"
 
@@ -76,5 +77,22 @@ TEST(MxUnzipCommand, ArchivesWithNoFilesOrOnlyFolderEntriesSucceedAlikeUnderTest
                 summary = summary.substr(0, 2) + "files extracted" + summary.substr(summary.find(','));
             EXPECT_NE(out.str().find(summary), std::string::npos) << c.what << ": " << out.str();
         }
+    }
+}
+
+TEST(MxUnzipCommand, AnArchiveThatCannotBeReadWhileRecognisedEndsWithStatusTwo) {
+    for (mx::platform::FaultOp op : {mx::platform::FaultOp::Read, mx::platform::FaultOp::Close}) {
+        mx::test::TempFolder dir;
+        dir.WriteFile("a.zip", BuildZip({{.name = "a.txt", .data = "a"}}).bytes);
+        Options options;
+        options.mode = Mode::Test;
+        options.archive = dir.HostPath() + "/a.zip";
+        std::ostringstream out, err;
+        Console console{out, err, nullptr};
+        mx::platform::PlanFault(op, 1, 112); // the first of its kind is recognition's
+        const int status = RunUnzipCommand(options, console);
+        mx::platform::ClearFaults();
+        EXPECT_EQ(status, 2) << static_cast<int>(op);
+        EXPECT_NE(err.str().find("mxunzip: " + options.archive + ": "), std::string::npos) << err.str();
     }
 }
