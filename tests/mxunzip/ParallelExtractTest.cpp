@@ -88,8 +88,13 @@ RunResult RunWith(int jobs, const std::function<std::string(const std::string& a
     for (const auto& [name, data] : setup.existing) {
         fs::create_directories(fs::path(target + "/" + name).parent_path());
         std::ofstream(target + "/" + name, std::ios::binary) << data;
-        // A date of its own, so that a file left alone compares equal across runs.
-        fs::last_write_time(target + "/" + name, fs::file_time_type(std::chrono::hours(24 * 365 * 30)));
+        // A date of its own, so that a file left alone compares equal across
+        // runs: a year back from the first run, in whole seconds. (A fixed
+        // count from the clock's epoch lands in the 23rd century, where the
+        // Windows build leaves the file's own date, which differs per run.)
+        static const fs::file_time_type kOwnDate =
+            std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now() - std::chrono::hours(24 * 365));
+        fs::last_write_time(target + "/" + name, kOwnDate);
     }
     Options options;
     options.mode = setup.mode;
