@@ -13,6 +13,7 @@ namespace mx::unzip {
 using archive::EntryOutcome;
 
 bool EntryDecoder::Sink::Write(const std::uint8_t* data, std::int32_t& count) {
+    if (behind != nullptr) return behind->Write(data, count);
     if (target == nullptr) return true; // a test: the bytes only feed the CRC
     std::size_t written = 0;
     CheckIo(target->Write(data, static_cast<std::size_t>(count), written));
@@ -26,6 +27,7 @@ bool EntryDecoder::Sink::Write(const std::uint8_t* data, std::int32_t& count) {
 void EntryDecoder::Run(const EntryJob& job, EntryLog& log) {
     bool decoded = false;
     bool closeFailed = false;
+    bool writeFailed = false;
     EntryOutcome outcome = EntryOutcome::Extracted;
     try {
         if (job.testOnly) {
@@ -33,11 +35,22 @@ void EntryDecoder::Run(const EntryJob& job, EntryLog& log) {
             outcome = Decode(job, nullptr, log);
         } else if (archive::CreateOutputFile(output_, job.outputName)) {
             decoded = true;
+            if (job.params.UnpackedSize >= kWriteBehindFrom) {
+                writeBehind_.Begin(output_);
+                sink_.behind = &writeBehind_;
+            }
             std::exception_ptr failure;
             try {
                 outcome = Decode(job, &output_, log);
             } catch (...) {
                 failure = std::current_exception();
+            }
+            if (sink_.behind != nullptr) {
+                // The file is this thread's again; a block the writer could not
+                // write is missing from the file as from a check of it.
+                writeBehind_.Settle();
+                writeFailed = writeBehind_.Failed();
+                sink_.behind = nullptr;
             }
             if (job.setDate) output_.SetDosDateTime(job.dosDateTime);
             // A file whose closing failed may not hold what was written to it.
@@ -57,7 +70,7 @@ void EntryDecoder::Run(const EntryJob& job, EntryLog& log) {
         if (outcome == EntryOutcome::Extracted) outcome = EntryOutcome::WriteFailed;
     }
     const bool checked = decoded && !closeFailed;
-    const bool crcPass = checked && (io_->CrcRegister ^ 0xFFFFFFFFu) == job.expectedCrc;
+    const bool crcPass = checked && !writeFailed && (io_->CrcRegister ^ 0xFFFFFFFFu) == job.expectedCrc;
     if (checked && !crcPass) log.Error(platform::FilePart(job.outputName), archive::msgCrcCheckFailed);
     std::int32_t messageId = 0;
     if (outcome == EntryOutcome::Extracted && !crcPass)
@@ -85,6 +98,7 @@ EntryOutcome EntryDecoder::Decode(const EntryJob& job, platform::File* output, E
     const EntryOutcome outcome = archive::OutcomeOfFailure(failure);
     try {
         io_->FinishEntry();
+        if (sink_.behind != nullptr) sink_.behind->Finish();
     } catch (const archive::DecodeError& e) {
         log.Error(job.outputName, e.Failure);
         throw;

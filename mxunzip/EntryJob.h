@@ -11,6 +11,7 @@
 #include "archive/decoders/DecoderIO.h"
 #include "archive/decoders/Decryption.h"
 #include "mxunzip/EntryLog.h"
+#include "mxunzip/WriteBehind.h"
 #include "platform/File.h"
 
 namespace mx::unzip {
@@ -33,6 +34,9 @@ struct EntryJob {
 
 // Entries with fewer packed bytes than this are read with their local header.
 inline constexpr std::int32_t kReadAlongLimit = 4096;
+// Entries of at least this size (as the directory gives it) are written by a
+// thread of their own while the worker decodes on.
+inline constexpr std::int32_t kWriteBehindFrom = 1024 * 1024;
 
 // One worker's decoder with its own archive handle and buffers: fixed in
 // size, used for one job after another.
@@ -45,10 +49,12 @@ public:
     void Run(const EntryJob& job, EntryLog& log);
 
 private:
-    // Writes to the open output file, or takes the bytes for the CRC alone.
+    // Writes to the open output file, or hands the bytes to the writer
+    // thread, or takes them for the CRC alone.
     class Sink : public archive::OutputSink {
     public:
         platform::File* target = nullptr;
+        WriteBehind* behind = nullptr;
         bool Write(const std::uint8_t* data, std::int32_t& count) override;
     };
 
@@ -59,6 +65,7 @@ private:
     platform::File output_;
     archive::RunCounters counters_;
     Sink sink_;
+    WriteBehind writeBehind_;
     archive::DecoderIO fileIo_{counters_, archive_, sink_};
     archive::DecoderIO memoryIo_{counters_, memory_, sink_};
     archive::DecoderIO* io_ = &fileIo_; // the one the last job used

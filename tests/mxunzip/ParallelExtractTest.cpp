@@ -232,6 +232,36 @@ TEST(MxUnzipParallel, SameFilesMessagesAndStatusAsOneThread) {
         ExpectSameOnAnyThreads(c.what, Fixed(c.archive), c.setup);
 }
 
+// Text that does not repeat itself within a deflate window, of about size bytes.
+std::string Varied(std::size_t size, std::uint32_t seed) {
+    std::string s;
+    while (s.size() < size) {
+        seed = seed * 1103515245u + 12345u;
+        s += "row " + std::to_string(seed >> 8) + (seed % 3 == 0 ? " ok\n" : " ; ");
+    }
+    return s;
+}
+
+// Entries large enough to be written by a thread of their own.
+TEST(MxUnzipParallel, LargeEntriesWrittenBehindLeaveWhatOneThreadLeaves) {
+    const std::string text = Varied(3 << 20, 1), binary = Varied(2 << 20, 2);
+    const std::string archive =
+        BuildZip({
+                     {.name = "big.txt", .data = text, .method = 8, .packed = mx::test::DeflateFixed(text)},
+                     {.name = "big.bin", .data = binary},
+                     {.name = "small.txt", .data = "small\n"},
+                     {.name = "bad.txt", .data = text, .method = 8, .packed = mx::test::DeflateFixed(text), .crc = 1},
+                     {.name = "cut.txt",
+                      .data = text,
+                      .method = 8,
+                      .packed = mx::test::DeflateFixed(text).substr(0, 500000)},
+                     {.name = "last.bin", .data = binary},
+                 })
+            .bytes;
+    ExpectSameOnAnyThreads("large entries", Fixed(archive), {});
+    ExpectSameOnAnyThreads("large entries, tested", Fixed(archive), {.mode = Mode::Test});
+}
+
 TEST(MxUnzipParallel, HostileArchivesLeaveWhatOneThreadLeaves) {
     for (const mx::test::HostileCase& c : mx::test::HostileCases()) {
         // The owner's answers of these runs are not mxunzip's.
@@ -262,5 +292,23 @@ TEST(MxUnzipParallel, AFailedWriteLeavesNothingOpenAndIsNeverReportedAsGood) {
             EXPECT_EQ(r.status, 1) << "fault " << static_cast<int>(op) << " at " << nth;
             EXPECT_NE(r.out.find("11 files extracted, 1 failed"), std::string::npos) << r.out;
         }
+    }
+    // A large entry's blocks are written by a thread of their own: a failure
+    // there is told as the failure of a write of the worker's own.
+    // Alone in its archive, so that the nth write is its own on any thread.
+    const std::string large = BuildZip({{.name = "large.bin", .data = Varied(3 << 20, 3)}}).bytes;
+    for (int nth : {1, 2}) {
+        const int before = mx::platform::OpenFileCount();
+        const auto fault = [&] { mx::platform::PlanFault(mx::platform::FaultOp::Write, nth, 112); };
+        const RunResult one = RunWith(1, Fixed(large), {}, fault);
+        mx::platform::ClearFaults();
+        const RunResult many = RunWith(2, Fixed(large), {}, fault);
+        mx::platform::ClearFaults();
+        EXPECT_EQ(mx::platform::OpenFileCount(), before) << "write " << nth;
+        EXPECT_EQ(many.status, 1) << "write " << nth;
+        EXPECT_EQ(many.status, one.status) << "write " << nth;
+        EXPECT_EQ(many.out, one.out) << "write " << nth;
+        EXPECT_EQ(many.err, one.err) << "write " << nth;
+        EXPECT_NE(many.out.find("0 files extracted, 1 failed"), std::string::npos) << many.out;
     }
 }

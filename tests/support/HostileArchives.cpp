@@ -92,7 +92,8 @@ void Tokenise(const std::string& data, std::size_t window, std::size_t minLength
     }
 }
 
-// One final block with the fixed codes.
+} // namespace
+
 std::string DeflateFixed(const std::string& data) {
     static constexpr std::array<int, 29> kLengthBase{3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
@@ -130,6 +131,8 @@ std::string DeflateFixed(const std::string& data) {
     symbol(256);
     return bits.Str();
 }
+
+namespace {
 
 // One final stored block (up to 65535 bytes): what a compressor does with data
 // that does not shrink.

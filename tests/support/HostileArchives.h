@@ -65,6 +65,9 @@ HostileOutcome RunHostileArchive(const std::function<std::string(const std::stri
 // that starts with what comes before the "*".
 bool JournalMatches(const std::vector<std::string>& actual, const std::vector<std::string>& expected);
 
+// Data as one final deflate block with the fixed codes.
+std::string DeflateFixed(const std::string& data);
+
 // A small product as an archiver would pack it: stored, deflated, shrunk,
 // reduced and imploded entries, an encrypted one, a folder, a data descriptor
 // and an archive nested inside (whose own end record a cut can expose).
