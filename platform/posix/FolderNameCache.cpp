@@ -100,13 +100,23 @@ std::string FindFoldedName(const std::string& hostFolder, const std::string& nam
     return it == listing->byUpperName.end() ? std::string() : it->second;
 }
 
-void SetFoldedLookup(bool on) { FoldedLookup() = on; }
+void SetFoldedLookup(bool on) {
+    std::lock_guard<std::mutex> hold(CacheLock());
+    FoldedLookup() = on;
+    // While it is off nothing is listed and no listing is kept current: none
+    // may be trusted when it comes back on.
+    if (!on) Listings().clear();
+}
+
+bool FoldedLookupOn() { return FoldedLookup(); }
 
 void NoteEntryAdded(const std::string& hostPath) {
+    if (!FoldedLookup()) return;
     Update(hostPath, [](auto& names, const std::string& name) { names.emplace(Upper(name), name); });
 }
 
 void NoteEntryRemoved(const std::string& hostPath) {
+    if (!FoldedLookup()) return;
     Update(hostPath, [](auto& names, const std::string& name) { names.erase(Upper(name)); });
 }
 

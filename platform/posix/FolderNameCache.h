@@ -15,6 +15,7 @@ namespace mx::platform::posix {
 std::string FindFoldedName(const std::string& hostFolder, const std::string& name, const timespec* changed = nullptr);
 // Off: names are found as spelled only, and FindFoldedName finds nothing.
 void SetFoldedLookup(bool on);
+bool FoldedLookupOn();
 // The file layer created or removed hostPath.
 void NoteEntryAdded(const std::string& hostPath);
 void NoteEntryRemoved(const std::string& hostPath);

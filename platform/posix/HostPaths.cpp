@@ -148,23 +148,27 @@ std::string AbsoluteWindowsPath(const std::string& path) {
 
 namespace posix {
 
-HostEntry ResolveHostEntry(const std::string& windowsPath) {
+HostEntry ResolveHostEntry(const std::string& windowsPath, bool pathOnly) {
     HostEntry entry;
     std::string absolute = AbsoluteWindowsPath(windowsPath);
     if (absolute.empty()) return entry;
     auto it = Drives().find(absolute[0]);
     if (it == Drives().end()) return entry;
-    auto settle = [&entry](std::string path) {
-        entry.exists = lstat(path.c_str(), &entry.status) == 0;
+    // Names found as spelled only are where their text says: no look-up is
+    // needed for where, one for whether.
+    const bool spelled = !FoldedLookupOn();
+    auto settle = [&entry, pathOnly, spelled](std::string path) {
+        if (!(pathOnly && spelled)) entry.exists = lstat(path.c_str(), &entry.status) == 0;
         entry.path = std::move(path);
         return entry;
     };
     if (absolute.size() <= 3) return settle(it->second);
-    // Most paths exist as spelled, or name a new entry in a folder that does:
-    // two look-ups at most then, instead of one per component.
     std::string relative = absolute.substr(3);
     std::replace(relative.begin(), relative.end(), '\\', '/');
     const std::string direct = JoinHost(it->second, relative);
+    if (spelled) return settle(direct);
+    // Most paths exist as spelled, or name a new entry in a folder that does:
+    // two look-ups at most then, instead of one per component.
     const auto lastSlash = relative.find_last_of('/');
     const std::string parent =
         lastSlash == std::string::npos ? it->second : JoinHost(it->second, relative.substr(0, lastSlash));
@@ -203,7 +207,7 @@ void SetCaseSensitiveNames(bool on) { posix::SetFoldedLookup(!on); }
 
 bool HostReservesDeviceNames() { return false; }
 
-std::string ToHostPath(const std::string& windowsPath) { return posix::ResolveHostEntry(windowsPath).path; }
+std::string ToHostPath(const std::string& windowsPath) { return posix::ResolveHostEntry(windowsPath, true).path; }
 
 bool DriveMapped(char letter) {
     return Drives().count(static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))) != 0;

@@ -19,6 +19,7 @@ struct HostEntry {
     bool exists = false;
     struct stat status {};
 };
-HostEntry ResolveHostEntry(const std::string& windowsPath);
+// pathOnly: the caller wants only where; exists may then be left false.
+HostEntry ResolveHostEntry(const std::string& windowsPath, bool pathOnly = false);
 
 } // namespace mx::platform::posix
