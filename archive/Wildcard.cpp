@@ -124,6 +124,12 @@ private:
 } // namespace
 
 bool MatchWildcard(const std::string& pattern, const std::string& name) {
+    // "*.*" is what a whole archive is selected with, once per entry: a name
+    // with no wildcard of its own that does not end in "." always matches it
+    // (with a dot, the "*" runs to the last one; without, ".*" is appended to
+    // the name), so such names skip the general comparison.
+    if (pattern == "*.*" && !name.empty() && name.back() != '.' && name.find_first_of("*?") == std::string::npos)
+        return true;
     std::string s = pattern, n = name;
     std::replace(s.begin(), s.end(), '/', '\\');
     std::replace(n.begin(), n.end(), '/', '\\');
