@@ -50,8 +50,9 @@ struct Task {
 using Batch = std::vector<Task>;
 constexpr std::size_t kBatchEntries = 32;
 constexpr std::int64_t kBatchBytes = 256 * 1024;
-// A worker with nothing to do gets a smaller batch at once.
-constexpr std::size_t kEagerEntries = 4;
+// A worker with nothing to do gets a smaller batch at once, when it holds
+// enough work to pay for waking the worker: where this thread is the slower
+// one, waking a worker for every few small entries costs more than it brings.
 constexpr std::int64_t kEagerBytes = 64 * 1024;
 
 class Run {
@@ -76,10 +77,18 @@ private:
 
     // Tells the finished entries at the head, in order, until one is not done.
     void TellFinished();
-    // Tells finished entries while waiting for ready() (checked under the lock).
-    template <typename Ready> void WaitUntil(Ready ready);
+    // Tells one finished entry, the first of pending_, which it takes off.
+    void Tell(std::unique_ptr<Slot> slot);
+    // Tells finished entries while waiting for ready() (checked under the
+    // lock). Each wake of this thread costs both threads a switch, so while
+    // the workers are busy it sleeps until worthWaking of them have finished
+    // an entry (or all that are still running), not one at a time.
+    template <typename Ready> void WaitUntil(Ready ready, int worthWaking = 1);
     bool ConflictsInFlight(const std::string& key, bool barrier) const;
     void Work(EntryDecoder& decoder);
+    // Marks the slots done, under one hold of the lock, and wakes the caller
+    // when it waits for as many.
+    void Publish(std::vector<Slot*>& finished);
     // Hands the entries gathered so far to the workers.
     void Flush();
     void Stop();
@@ -97,6 +106,7 @@ private:
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable finished_;
+    int wakeAfter_ = 0; // entries still to finish before the waiting caller is woken; 0: none is waiting
     std::deque<std::unique_ptr<Slot>> pending_; // changed by the calling thread only
     std::string currentPassword_;
     ZipKeys keys_;
@@ -121,15 +131,33 @@ void Run::Work(EntryDecoder& decoder) {
         std::optional<Batch> batch = queue_.Pop();
         --idle_;
         if (!batch) return;
+        // Small entries are told done a batch at a time: the lock is shared
+        // with the caller, and taking it per entry costs more than checking a
+        // small entry. Before an entry that takes a while, those done are told.
+        std::vector<Slot*> finished;
         for (Task& task : *batch) {
+            if (task.job.params.PackedSize >= kEagerBytes) Publish(finished);
             decoder.Run(task.job, task.slot->log);
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                task.slot->done = true;
-            }
-            finished_.notify_all();
+            finished.push_back(task.slot);
+        }
+        Publish(finished);
+    }
+}
+
+void Run::Publish(std::vector<Slot*>& finished) {
+    if (finished.empty()) return;
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (Slot* slot : finished)
+            slot->done = true;
+        if (wakeAfter_ > 0) {
+            wakeAfter_ = std::max(0, wakeAfter_ - static_cast<int>(finished.size()));
+            wake = wakeAfter_ == 0;
         }
     }
+    finished.clear();
+    if (wake) finished_.notify_one();
 }
 
 void Run::Flush() {
@@ -147,25 +175,33 @@ void Run::Stop() {
 
 void Run::TellFinished() {
     for (;;) {
+        // Only this thread changes pending_; the workers change done, under the lock.
+        std::size_t ready = 0;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (pending_.empty() || !pending_.front()->done) return;
+            while (ready < pending_.size() && pending_[ready]->done)
+                ++ready;
         }
-        std::unique_ptr<Slot> slot = std::move(pending_.front());
-        pending_.pop_front();
-        slot->log.Replay(events_);
-        toldPacked_ += slot->packed;
-        if (events_.progress && totalPacked_ > 0) {
-            const int percent = static_cast<int>(std::clamp<std::int64_t>(toldPacked_ * 100 / totalPacked_, 0, 100));
-            if (percent / 5 > toldPercent_ / 5) {
-                toldPercent_ = percent;
-                events_.progress(static_cast<std::uint8_t>(percent / 5 * 5));
-            }
+        if (ready == 0) return;
+        for (; ready > 0; --ready)
+            Tell(std::move(pending_.front()));
+    }
+}
+
+void Run::Tell(std::unique_ptr<Slot> slot) {
+    pending_.pop_front();
+    slot->log.Replay(events_);
+    toldPacked_ += slot->packed;
+    if (events_.progress && totalPacked_ > 0) {
+        const int percent = static_cast<int>(std::clamp<std::int64_t>(toldPacked_ * 100 / totalPacked_, 0, 100));
+        if (percent / 5 > toldPercent_ / 5) {
+            toldPercent_ = percent;
+            events_.progress(static_cast<std::uint8_t>(percent / 5 * 5));
         }
     }
 }
 
-template <typename Ready> void Run::WaitUntil(Ready ready) {
+template <typename Ready> void Run::WaitUntil(Ready ready, int worthWaking) {
     for (;;) {
         TellFinished();
         std::unique_lock<std::mutex> lock(mutex_);
@@ -177,7 +213,10 @@ template <typename Ready> void Run::WaitUntil(Ready ready) {
             continue;
         }
         if (!pending_.empty() && pending_.front()->done) continue;
-        finished_.wait(lock);
+        const int running = static_cast<int>(
+            std::count_if(pending_.begin(), pending_.end(), [](const auto& slot) { return !slot->done; }));
+        wakeAfter_ = std::clamp(worthWaking, 1, std::max(running, 1));
+        finished_.wait(lock, [&] { return wakeAfter_ == 0; });
     }
 }
 
@@ -193,7 +232,8 @@ void Run::Extract(const Selection& selection) {
     totalPacked_ = selection.totalPacked;
     bool runEnds = false;
     for (const SelectedEntry& e : selection.entries) {
-        WaitUntil([&] { return pending_.size() < window_; });
+        // Once the window is full, room for a quarter of it is worth a wake.
+        WaitUntil([&] { return pending_.size() < window_; }, static_cast<int>(window_ / 4));
         auto slot = std::make_unique<Slot>();
         std::optional<EntryJob> job;
         runEnds = !Prepare(e, *slot, job);
@@ -208,12 +248,12 @@ void Run::Extract(const Selection& selection) {
             batchBytes_ += std::max<std::int64_t>(e.packedSize, 0);
             batch_.push_back(Task{std::move(*job), s});
             if (batch_.size() >= kBatchEntries || batchBytes_ >= kBatchBytes ||
-                (idle_ > 0 && (batch_.size() >= kEagerEntries || batchBytes_ >= kEagerBytes)))
+                (idle_ > 0 && batchBytes_ >= kEagerBytes))
                 Flush();
         }
         if (runEnds) break;
     }
-    WaitUntil([&] { return pending_.empty(); });
+    WaitUntil([&] { return pending_.empty(); }, static_cast<int>(window_ / 4));
     Stop();
     // Folders go last, as the component makes them, and not after a run cut short.
     if (runEnds || z_.TestOnly || !z_.UseStoredDirs) return;
