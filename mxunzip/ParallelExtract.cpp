@@ -86,6 +86,11 @@ private:
     template <typename Ready> void WaitUntil(Ready ready, int worthWaking = 1);
     bool ConflictsInFlight(const std::string& key, bool barrier) const;
     void Work(EntryDecoder& decoder);
+    // Checking a small stored entry read along costs less than handing it
+    // over: such a job runs on this thread.
+    static bool RunsHere(const EntryJob& job) {
+        return job.testOnly && job.inMemory && job.params.Method == 0 && (job.params.Flags & 1) == 0;
+    }
     // Marks the slots done, under one hold of the lock, and wakes the caller
     // when it waits for as many.
     void Publish(std::vector<Slot*>& finished);
@@ -103,6 +108,7 @@ private:
     std::int64_t batchBytes_ = 0;
     std::atomic<int> idle_{0}; // workers waiting for a batch
     std::vector<std::unique_ptr<EntryDecoder>> decoders_;
+    EntryDecoder inline_; // for the jobs that run here; they read no archive
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable finished_;
@@ -239,6 +245,10 @@ void Run::Extract(const Selection& selection) {
         runEnds = !Prepare(e, *slot, job);
         slot->packed = e.packedSize;
         Slot* s = slot.get();
+        if (job && RunsHere(*job)) {
+            inline_.Run(*job, s->log);
+            job.reset();
+        }
         {
             std::lock_guard<std::mutex> lock(mutex_);
             s->done = !job;
