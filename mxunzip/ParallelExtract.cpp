@@ -77,8 +77,8 @@ private:
 
     // Tells the finished entries at the head, in order, until one is not done.
     void TellFinished();
-    // Tells one finished entry, the first of pending_, which it takes off.
-    void Tell(std::unique_ptr<Slot> slot);
+    // Takes the first of pending_, which is done, off and tells it.
+    void TellFirst();
     // Tells finished entries while waiting for ready() (checked under the
     // lock). Each wake of this thread costs both threads a switch, so while
     // the workers are busy it sleeps until worthWaking of them have finished
@@ -190,11 +190,12 @@ void Run::TellFinished() {
         }
         if (ready == 0) return;
         for (; ready > 0; --ready)
-            Tell(std::move(pending_.front()));
+            TellFirst();
     }
 }
 
-void Run::Tell(std::unique_ptr<Slot> slot) {
+void Run::TellFirst() {
+    const std::unique_ptr<Slot> slot = std::move(pending_.front());
     pending_.pop_front();
     slot->log.Replay(events_);
     toldPacked_ += slot->packed;
