@@ -52,7 +52,7 @@ std::vector<std::size_t> CentralHeaders(const BuiltZip& zip) {
 }
 
 // Entry i's classic size fields set full in both its headers, the real values
-// left to the Zip64 field its spec carries.
+// left to the Zip64 field its entry description carries.
 void FullSizes(BuiltZip& zip, std::size_t i) {
     for (std::size_t field : {zip.localOffsets[i] + 18u, zip.localOffsets[i] + 22u})
         PutLe32(zip.bytes, field, 0xFFFFFFFF);
