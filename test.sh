@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds every configuration and runs every test: natively (plain and with
+# Builds every configuration and runs every test: natively (with
 # AddressSanitizer/UBSan), the fuzz targets, and the Windows builds under Wine:
 # the x86_64 build in a 64-bit prefix, the i686 build (the one we ship) in a
 # 32-bit prefix and in a 64-bit one, as on 32-bit and on 64-bit Windows.
@@ -8,7 +8,7 @@
 # say so.
 #
 #   ./test.sh            everything (CI runs this)
-#   ./test.sh --native   the quick loop: the checks and the native build's tests
+#   ./test.sh --native   the quick loop: the checks and the plain native build's tests
 #
 # Ends with one line "N passed, N failed".
 set -uo pipefail
@@ -232,7 +232,9 @@ win64_runs() {
   wizard_e2e win64 win64
 }
 
-i686_runs() {
+# The i686 build's two prefixes run side by side: most of a wizard run is
+# waiting on windows and timers, and each prefix has its own servers and display.
+i686_runs_32() {
   say "unit tests, i686 in a 32-bit prefix"
   if [ -f build/win32/tests/mx_unit_tests.exe ]; then
     run_wine_gtest build/win32/tests/mx_unit_tests.exe win32
@@ -243,6 +245,8 @@ i686_runs() {
   mxunzip_smoke win32 win32
   say "the wizard end to end, i686 in a 32-bit prefix, as on 32-bit Windows"
   wizard_e2e win32 win32
+}
+i686_runs_64() {
   say "the wizard end to end, i686 in a 64-bit prefix, as on 64-bit Windows"
   wizard_e2e win32 win64
 }
@@ -262,13 +266,17 @@ if [ "$mode" = native ]; then
   exit
 fi
 
-# The Windows builds first, so their runs start early.
-build win64 && start_job "win64 under wine64" win64_runs
+# The Windows builds first, so their runs start early: the shipped i686 build
+# first of all, as its emulated runs take longest. The native tests run in the
+# AddressSanitizer/UBSan build only (the plain build is the quick loop's).
 if build win32; then
   say "the i686 runs"
-  if i686_ready; then start_job "i686 under Wine" i686_runs; fi
+  if i686_ready; then
+    start_job "i686 in a 32-bit prefix" i686_runs_32
+    start_job "i686 in a 64-bit prefix" i686_runs_64
+  fi
 fi
-build native && native_tests native
+build win64 && start_job "win64 under wine64" win64_runs
 build asan && native_tests asan
 
 say "fuzz targets, ${MX_FUZZ_SECONDS:-10} s each (tools/fuzz.sh runs them longer)"

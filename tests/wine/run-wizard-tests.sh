@@ -113,23 +113,22 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# --- the display: a free number, started before any Wine process ---
-for n in $(seq 140 199); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  /usr/bin/Xvfb ":$n" -screen 0 800x600x24 -nolisten tcp >"$logs/xvfb.txt" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do
-    [ -e "/tmp/.X11-unix/X$n" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if [ -e "/tmp/.X11-unix/X$n" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
-    export DISPLAY=:$n
-    break
-  fi
+# --- the display: Xvfb takes the first free number itself and writes it down,
+# so suites started side by side never share a display ---
+/usr/bin/Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$logs/display.txt" >"$logs/xvfb.txt" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  n=$(head -n 1 "$logs/display.txt" 2>/dev/null)
+  [ -n "$n" ] && [ -e "/tmp/.X11-unix/X$n" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -n "$n" ] && [ -e "/tmp/.X11-unix/X$n" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+  export DISPLAY=:$n
+else
   kill "$xvfb_pid" 2>/dev/null
   xvfb_pid=
-done
+fi
 [ -n "$xvfb_pid" ] || { fail setup "no Xvfb display could be started"; finish; }
 
 export WINEDEBUG=-all TZ=UTC MX_DEMO_CLOSE_AFTER_MS=1500
