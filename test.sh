@@ -23,6 +23,9 @@ esac
 
 passed=0
 failed=0
+# busy_ticks: the machine's busy time so far, in clock ticks (for the closing figure).
+busy_ticks() { awk '/^cpu /{print $2 + $3 + $4 + $7 + $8}' /proc/stat; }
+busy_start=$(busy_ticks)
 problems=()
 runner_pid=
 runner_log=$(mktemp /tmp/mx-i686-runner.XXXXXX)
@@ -298,7 +301,7 @@ done
 join_jobs
 
 echo
-echo "test.sh took $SECONDS s"
+echo "test.sh took $SECONDS s; its $(nproc) processors were busy for $((($(busy_ticks) - busy_start) / $(getconf CLK_TCK))) processor-seconds of the $((SECONDS * $(nproc)))"
 for p in "${problems[@]}"; do echo "problem: $p"; done
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs every libFuzzer target for SECONDS each (default 60), one after another,
+# Runs every libFuzzer target for SECONDS each (default 60), one per core at a time,
 # on a corpus kept in build/fuzz-corpus/<target>/ that grows from run to run.
 # Seeds: fuzz/seeds/<target>/ (our own inputs and regression cases), the stubs
 # of tools/sfxstub for the resource reader, the real archives of
@@ -18,11 +18,12 @@ if [ ${#targets[@]} -eq 0 ]; then
   for f in fuzz/*_fuzz.cpp; do targets+=("$(basename "$f" .cpp)"); done
 fi
 export TMPDIR=${TMPDIR:-/dev/shm}
-status=0
-for t in "${targets[@]}"; do
+# fuzz_one TARGET: runs it, prints its line (and the log's end when it failed)
+# and exits non-zero when it failed.
+fuzz_one() {
+  local t=$1 corpus log max_len rc runs speed cov seeds=()
   corpus=build/fuzz-corpus/$t
   mkdir -p "$corpus"
-  seeds=()
   [ -d "fuzz/seeds/$t" ] && seeds+=("fuzz/seeds/$t")
   [ -d ../shared/fixtures/real ] && seeds+=(../shared/fixtures/real)
   if [ "$t" = pe_resources_fuzz ] && [ ! -d build/fuzz-corpus/pe-seeds ]; then
@@ -42,7 +43,23 @@ for t in "${targets[@]}"; do
   if [ $rc -eq 0 ]; then
     echo "fuzz $t: ${seconds}s, ${runs:-?} runs, ${speed:-?}/s, ${cov:-cov: ?}, corpus $(ls "$corpus" | wc -l)"
   else
-    echo "fuzz $t: FAILED (exit $rc), see $log"; tail -30 "$log"; status=1
+    echo "fuzz $t: FAILED (exit $rc), see $log"; tail -30 "$log"; return 1
   fi
+}
+# A target runs on one core: MX_FUZZ_JOBS of them (default: one per core) run
+# at a time, and their lines are printed in the targets' order.
+jobs=${MX_FUZZ_JOBS:-$(nproc)}
+outputs=$(mktemp -d)
+trap 'rm -rf "$outputs"' EXIT
+pids=()
+for i in "${!targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
+  fuzz_one "${targets[$i]}" >"$outputs/$i" 2>&1 &
+  pids[i]=$!
+done
+status=0
+for i in "${!targets[@]}"; do
+  wait "${pids[$i]}" || status=1
+  cat "$outputs/$i"
 done
 exit $status

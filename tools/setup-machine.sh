@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ googletest zlib1g-dev # native build and unit tests
-  clang clang-format libclang-rt-14-dev     # format check and libFuzzer targets
+  clang clang-format libclang-rt-14-dev     # format check, the sanitizer build and libFuzzer targets
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64
   wine64 xvfb xauth xdotool liblnk-utils    # running and driving the Windows builds
   fonts-wine fonts-liberation imagemagick   # the window's fonts under Wine, and its screenshots

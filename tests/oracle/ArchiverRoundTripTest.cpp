@@ -4,6 +4,7 @@
 // Info-ZIP's unzip makes of the same archive, and no entry may fail.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 #include "platform/HostPaths.h"
@@ -114,7 +115,20 @@ TEST(ArchiverRoundTrip, WrongPasswordFailsWithoutWritingGarbage) {
     TempFolder dir;
     MakeSourceTree(dir);
     const std::string archive = dir.HostPath() + "/a.zip";
-    ASSERT_EQ(Shell("cd " + Quote(dir.HostPath() + "/src") + " && zip -q -0 -r -P right " + Quote(archive) + " ."), 0);
+    // zip fills the encryption header at random, and one byte of it is all a
+    // password is checked against: for about 1 file in 256 "wrong" passes that
+    // check, and only the CRC can tell (the file then fails it, as with any
+    // archiver). Such an archive is made again: this test is about the others.
+    for (int attempt = 0;; ++attempt) {
+        std::filesystem::remove(archive);
+        ASSERT_EQ(Shell("cd " + Quote(dir.HostPath() + "/src") + " && zip -q -0 -r -P right " + Quote(archive) + " ."),
+                  0);
+        const MxUnzipResult tested = RunMxUnzip({"-t", "-P", "wrong", archive});
+        if (tested.err.find("File fails CRC check") == std::string::npos &&
+            tested.out.find("File fails CRC check") == std::string::npos)
+            break;
+        ASSERT_LT(attempt, 20) << "every archive let the wrong password through";
+    }
     MxUnzipResult r = RunMxUnzip({"-x", "-o", "-P", "wrong", "-d", dir.HostPath() + "/ours", archive});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("no password given fits"), std::string::npos) << r.err;
