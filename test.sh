@@ -152,18 +152,33 @@ build() { # preset
   echo "built $1 in $((SECONDS - started)) s"
 }
 
-run_ctest() { # preset
-  local out
-  out=$(ctest --preset "$1" -j2 --no-tests=error 2>&1)
+run_ctest() { # preset [ctest arguments...]
+  local preset=$1 out
+  shift
+  out=$(ctest --preset "$preset" -j2 --no-tests=error "$@" 2>&1)
   local rc=$?
   echo "$out" | grep -vE '^ *(Start +[0-9]+:|[0-9]+/[0-9]+ Test +#)' | grep -v '^$' || true
   local line total bad
   line=$(echo "$out" | grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' | tail -1)
-  if [ -z "$line" ]; then note_problem "ctest $1 printed no summary"; return; fi
+  if [ -z "$line" ]; then note_problem "ctest $preset printed no summary"; return; fi
   bad=$(echo "$line" | sed -E 's/.* ([0-9]+) tests? failed.*/\1/')
   total=$(echo "$line" | sed -E 's/.*out of ([0-9]+).*/\1/')
   count $((total - bad)) "$bad"
-  [ $rc -eq 0 ] || [ "$bad" -gt 0 ] || note_problem "ctest $1 exited $rc"
+  [ $rc -eq 0 ] || [ "$bad" -gt 0 ] || note_problem "ctest $preset exited $rc"
+}
+
+# count_gtest OUTPUT WHAT STATUS: counts a GoogleTest program's summary; a run
+# that printed no result, or failed while none of its tests did, is a problem.
+count_gtest() {
+  local ok bad
+  ok=$(echo "$1" | sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\..*/\1/p' | tail -1)
+  bad=$(echo "$1" | sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below.*/\1/p' | tail -1)
+  count "${ok:-0}" "${bad:-0}"
+  if [ "${ok:-0}" -eq 0 ] && [ "${bad:-0}" -eq 0 ]; then
+    note_problem "$2 exited $3 with no result"
+  elif [ "$3" -ne 0 ] && [ "${bad:-0}" -eq 0 ]; then
+    note_problem "$2 exited $3"
+  fi
 }
 
 run_wine_gtest() { # executable win64|win32
@@ -173,15 +188,7 @@ run_wine_gtest() { # executable win64|win32
   rc=$?
   wine_cleanup
   echo "$out" | tail -n 25
-  local ok bad
-  ok=$(echo "$out" | sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\..*/\1/p' | tail -1)
-  bad=$(echo "$out" | sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below.*/\1/p' | tail -1)
-  count "${ok:-0}" "${bad:-0}"
-  if [ "${ok:-0}" -eq 0 ] && [ "${bad:-0}" -eq 0 ]; then
-    note_problem "$1 in a $2 prefix exited $rc with no result"
-  elif [ "$rc" -ne 0 ] && [ "${bad:-0}" -eq 0 ]; then
-    note_problem "$1 in a $2 prefix exited $rc"
-  fi
+  count_gtest "$out" "$1 in a $2 prefix" "$rc"
 }
 
 # mxunzip_smoke BUILD win64|win32: the console program extracts and tests an
@@ -254,9 +261,32 @@ i686_runs_64() {
   wizard_e2e win32 win64
 }
 
-native_tests() { # preset
+# native_tests PRESET: each test program runs once, the largest in two halves
+# side by side (GoogleTest's shards), not once per test as CTest runs them:
+# starting a sanitized program per test took half of the native tests' time.
+# CTest runs the fuzz replays.
+native_tests() {
   say "unit tests, $1"
-  if [ -f "build/$1/tests/mx_unit_tests" ]; then run_ctest "$1"; else note_problem "no $1 tests built"; fi
+  local dir=build/$1/tests runs=() pids=() i out rc run program shard shards tmp
+  tmp=$(mktemp -d /tmp/mx-native-tests.XXXXXX)
+  for run in mx_unit_tests:0:2 mx_unit_tests:1:2 mx_oracle_tests:0:1 mx_setup_tests:0:1; do
+    IFS=: read -r program shard shards <<<"$run"
+    if [ ! -x "$dir/$program" ]; then note_problem "no $dir/$program built"; continue; fi
+    (cd "$dir" && GTEST_SHARD_INDEX=$shard GTEST_TOTAL_SHARDS=$shards timeout 1200 "./$program" --gtest_brief=1 \
+      >"$tmp/${#runs[@]}.out" 2>&1; echo $? >"$tmp/${#runs[@]}.rc") &
+    pids+=($!)
+    runs+=("$program (part $((shard + 1)) of $shards)")
+  done
+  # Only these: the runs under Wine go on in the background.
+  for i in "${pids[@]}"; do wait "$i"; done
+  for i in "${!runs[@]}"; do
+    out=$(cat "$tmp/$i.out")
+    rc=$(cat "$tmp/$i.rc")
+    echo "$out" | grep -vE '^(Running main\(\)|Note: This is test shard)' | tail -n 40 | sed "s/^/${runs[$i]}: /"
+    count_gtest "$out" "$1: ${runs[$i]}" "$rc"
+  done
+  rm -rf "$tmp"
+  run_ctest "$1" -L fuzz-replay
 }
 
 if [ "$mode" = native ]; then
