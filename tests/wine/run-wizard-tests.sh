@@ -34,6 +34,11 @@ suffix=
 logs=$build/wizard-e2e$suffix
 screens=$build/wizard-screens$suffix
 checks=$here/wizard_checks.py
+# Debian's Python, not a version manager's shim in front of it: each call
+# through such a shim costs more than half a second of processor time, and the
+# suite calls Python for most of its checks.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
 
 WINESERVER=/usr/lib/wine/wineserver
 # Limits of every wait, in seconds: they end a hung run, they measure nothing.
@@ -62,7 +67,7 @@ done
 
 # The program's machine, from its PE header: 32-bit programs meet the
 # redirections of a 64-bit system, and run emulated on this machine.
-machine=$(python3 "$checks" machine "$dist/mx_setup.exe") || { fail setup "$machine"; finish; }
+machine=$("$python" "$checks" machine "$dist/mx_setup.exe") || { fail setup "$machine"; finish; }
 wow64=false
 case $prefix_kind:$machine in
 win64:x86_64) WINE=/usr/lib/wine/wine64 && unset WINEARCH ;;
@@ -265,7 +270,7 @@ drive() {
 # keep_shot NAME PAGE: keeps a screenshot the driver saved, as PNG when convert is here.
 keep_shot() {
   local bmp=$work/$1/$2.bmp
-  check "$1-screenshot-$2" python3 "$checks" screenshot "$bmp" 359 268
+  check "$1-screenshot-$2" "$python" "$checks" screenshot "$bmp" 359 268
   [ -f "$bmp" ] || return 0
   if [ -x /usr/bin/convert ] && /usr/bin/convert "$bmp" "$screens/$2.png" 2>/dev/null; then :; else
     cp "$bmp" "$screens/$2.bmp"
@@ -315,7 +320,7 @@ install=$(unixpath "$merovex")
 windows=$(unixpath 'C:\windows')
 check full-reached-finished-page log_has full '^exit stage 1000$'
 check full-folder-created exists "$install"
-check full-unpacked-byte-exact-with-dates python3 "$checks" unpacked "$full_dist/data.res" "$install" "$windows/mx_uninst.exe"
+check full-unpacked-byte-exact-with-dates "$python" "$checks" unpacked "$full_dist/data.res" "$install" "$windows/mx_uninst.exe"
 # new_in FOLDER: the names the installation added to the Windows folder's FOLDER.
 new_in() { LC_ALL=C comm -13 <(LC_ALL=C ls "$template/drive_c/windows/$1") <(LC_ALL=C ls "$windows/$1") | tr '\n' ' '; }
 check "full-only-unrar-in-$sysdir" equals "$(new_in "$sysdir")" "Unrar.dll "
@@ -324,7 +329,7 @@ check "full-$sysdir-libraries-untouched" same "$windows/$sysdir/secur32.dll" "$t
 $wow64 && check full-nothing-new-in-64-bit-system32 equals "$(new_in system32)" ""
 check full-no-win9x-system-folder-libraries absent "$windows/system/Unrar.dll"
 check full-uninstaller-moved absent "$install/uninst.exe"
-check full-windows-mx-ini python3 "$checks" ini "$windows/mx.ini" MainForm Path "$merovex"
+check full-windows-mx-ini "$python" "$checks" ini "$windows/mx.ini" MainForm Path "$merovex"
 check full-uninstall-display-name equals "$(regval "$uninstall_key" DisplayName)" Merovex
 check full-uninstall-string equals "$(regval "$uninstall_key" Uninstallstring)" 'C:\windows\mx_uninst.exe'
 $wow64 && check full-uninstall-entry-not-in-64-bit-view equals "$(regval "$uninstall_key_64" DisplayName)" ""
@@ -334,8 +339,8 @@ listed() { as_wine_user timeout "$QUERY_LIMIT" "$WINE" uninstaller --list 2>/dev
   echo "Merovex is not in the list of installed programs"; }
 check full-in-installed-programs-list listed
 check full-install-path equals "$(regval "$hkcu_setup" Install_Path)" "$merovex"
-check full-gauge-steps python3 "$checks" progress "$logs/full.log"
-check full-scheme-2 python3 "$checks" ini "$install/mx.ini" Global Init_scheme 2
+check full-gauge-steps "$python" "$checks" progress "$logs/full.log"
+check full-scheme-2 "$python" "$checks" ini "$install/mx.ini" Global Init_scheme 2
 # link_check NAME LINK TARGET: the link exists and points at TARGET from the install folder.
 link_check() {
   local link=$2 target=$3 info
@@ -384,17 +389,17 @@ if [ -f "$install/mx.exe" ]; then
   for file in "${settings[@]}"; do
     check "again-kept-${file##*/}" same "$install/$file" "$work/again/saved/${file//\//_}"
   done
-  python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read("readme.txt"))' \
+  "$python" -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read("readme.txt"))' \
     "$full_dist/data.res" >"$work/again/readme.txt"
   check again-readme-restored same "$install/readme.txt" "$work/again/readme.txt"
-  python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read("uninst.exe"))' \
+  "$python" -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read("uninst.exe"))' \
     "$full_dist/data.res" >"$work/again/uninst.exe"
   check again-uninstaller-replaced same "$windows/mx_uninst.exe" "$work/again/uninst.exe"
   check again-dll-not-replaced same "$windows/$sysdir/UNRAR.DLL" "$work/again/saved/UNRAR.DLL"
   unrar_count=$(find "$windows/$sysdir" -maxdepth 1 -iname unrar.dll | wc -l)
   check again-dll-single-file equals "$unrar_count" 1
   # The kept settings files come last in the archive: the gauge still ends full.
-  check again-gauge-steps python3 "$checks" progress "$logs/again.log"
+  check again-gauge-steps "$python" "$checks" progress "$logs/again.log"
   stop_wine
 else
   fail again-prepared "the first installation left no mx.exe"
@@ -404,11 +409,11 @@ rm -rf "$work/full/prefix" "$work/keys/prefix"
 # --- c2. the scheme boxes by the space bar, real key presses ---
 new_scenario space
 drive space space.drive "$(distribution space)"
-check space-on-selected-keeps-it python3 "$checks" scheme "$logs/space.log" space-on-selected 2
-check space-on-unselected-selects-it python3 "$checks" scheme "$logs/space.log" space-on-unselected 2
-check space-twice-keeps-one python3 "$checks" scheme "$logs/space.log" space-twice 3
+check space-on-selected-keeps-it "$python" "$checks" scheme "$logs/space.log" space-on-selected 2
+check space-on-unselected-selects-it "$python" "$checks" scheme "$logs/space.log" space-on-unselected 2
+check space-twice-keeps-one "$python" "$checks" scheme "$logs/space.log" space-twice 3
 check space-reached-finished-page log_has space '^exit stage 1000$'
-check space-scheme-written python3 "$checks" ini "$(unixpath "$merovex")/mx.ini" Global Init_scheme 3
+check space-scheme-written "$python" "$checks" ini "$(unixpath "$merovex")/mx.ini" Global Init_scheme 3
 stop_wine
 rm -rf "$work/space/prefix"
 
@@ -428,11 +433,11 @@ rm -rf "$work/no-programs/prefix"
 # name only (no folder attribute), an empty folder, one name in UTF-8 ---
 new_scenario python-made
 python_dist=$(distribution python-made)
-python3 "$checks" remade "$dist/data.res" "$python_dist/data.res"
+"$python" "$checks" remade "$dist/data.res" "$python_dist/data.res"
 drive python-made again.drive "$python_dist"
 python_install=$(unixpath "$merovex")
 check python-made-reached-options-page log_has python-made '^exit stage 3$'
-check python-made-unpacked-byte-exact-with-dates python3 "$checks" unpacked "$python_dist/data.res" "$python_install" \
+check python-made-unpacked-byte-exact-with-dates "$python" "$checks" unpacked "$python_dist/data.res" "$python_install" \
   "$(unixpath 'C:\windows')/mx_uninst.exe"
 check python-made-empty-folder-made test -d "$python_install/Extras"
 check python-made-utf8-name-on-disk exists "$python_install/Docs/Gr$(printf '\303\274\303\237')e.txt"
@@ -456,7 +461,7 @@ new_scenario no-archive
 drive no-archive no-archive.drive "$(distribution no-archive Music.wav)"
 box=$(sed -n 's/^box: //p' "$logs/no-archive.log" | head -n 1)
 check no-archive-message equals "$box" "Cannot open file $merovex\\uninst.exe."
-check no-archive-mx-ini python3 "$checks" ini "$(unixpath 'C:\windows\mx.ini')" MainForm Path "$merovex"
+check no-archive-mx-ini "$python" "$checks" ini "$(unixpath 'C:\windows\mx.ini')" MainForm Path "$merovex"
 check no-archive-unrar exists "$(unixpath 'C:\windows')/$sysdir/Unrar.dll"
 stop_wine
 rm -rf "$work/no-archive/prefix"
@@ -482,7 +487,7 @@ recovery() {
   as_wine_user "$WINESERVER" -p >/dev/null 2>&1
   drive "$name" again.drive "$folder"
   check "$name-reached-options-page" log_has "$name" '^exit stage 3$'
-  check "$name-unpacked" python3 "$checks" unpacked "$folder/data.res" "$install" "$(unixpath 'C:\windows')/mx_uninst.exe"
+  check "$name-unpacked" "$python" "$checks" unpacked "$folder/data.res" "$install" "$(unixpath 'C:\windows')/mx_uninst.exe"
   check "$name-registered" equals "$(regval "$uninstall_key" Uninstallstring)" 'C:\windows\mx_uninst.exe'
 }
 
@@ -516,7 +521,7 @@ fi
 for how in half after-first; do
   new_scenario "cut-$how"
   folder=$(distribution "cut-$how" Music.wav)
-  why=$(python3 "$checks" cut "$dist/data.res" "$folder/data.res" "$how") || fail "cut-$how-archive" "$why"
+  why=$("$python" "$checks" cut "$dist/data.res" "$folder/data.res" "$how") || fail "cut-$how-archive" "$why"
   drive "cut-$how" fault-escape.drive "$folder"
   check "cut-$how-message" equals "$(box_text "cut-$how")" "Cannot open file $merovex\\uninst.exe."
   check "cut-$how-escape-closes" closed_by_escape "cut-$how"
@@ -529,7 +534,7 @@ done
 # uninstaller) unpacks, the rest cannot. That must not end on the options page.
 new_scenario cut-in-second
 folder=$(distribution cut-in-second Music.wav)
-why=$(python3 "$checks" cut "$dist/data.res" "$folder/data.res" in-second) || fail cut-in-second-archive "$why"
+why=$("$python" "$checks" cut "$dist/data.res" "$folder/data.res" in-second) || fail cut-in-second-archive "$why"
 drive cut-in-second fault-escape.drive "$folder"
 check cut-in-second-reported log_has cut-in-second '^box: .'
 check cut-in-second-escape-closes closed_by_escape cut-in-second
