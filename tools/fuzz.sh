@@ -48,18 +48,18 @@ fuzz_one() {
 }
 # A target runs on one core: MX_FUZZ_JOBS of them (default: one per core) run
 # at a time, and their lines are printed in the targets' order.
-jobs=${MX_FUZZ_JOBS:-$(nproc)}
+at_once=${MX_FUZZ_JOBS:-$(nproc)}
 outputs=$(mktemp -d)
 trap 'rm -rf "$outputs"' EXIT
-pids=()
+# Each target's status goes into a file: `wait -n` may already have collected it.
 for i in "${!targets[@]}"; do
-  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
-  fuzz_one "${targets[$i]}" >"$outputs/$i" 2>&1 &
-  pids[i]=$!
+  while [ "$(jobs -rp | wc -l)" -ge "$at_once" ]; do wait -n; done
+  (fuzz_one "${targets[$i]}" >"$outputs/$i" 2>&1; echo $? >"$outputs/$i.status") &
 done
+wait
 status=0
 for i in "${!targets[@]}"; do
-  wait "${pids[$i]}" || status=1
+  [ "$(cat "$outputs/$i.status" 2>/dev/null)" = 0 ] || status=1
   cat "$outputs/$i"
 done
 exit $status
