@@ -31,10 +31,6 @@ namespace mx::archive {
 
 namespace {
 
-std::int32_t Clamp32(std::int64_t v) {
-    return static_cast<std::int32_t>(v > 0x7FFFFFFF ? 0x7FFFFFFF : (v < -0x7FFFFFFF ? -0x7FFFFFFF : v));
-}
-
 // The reader tells of a failed read as a value; inside a run it is the
 // input/output error it always was.
 void RaiseIfFailed(const zip::ReadOutcome& outcome) {
@@ -62,14 +58,6 @@ struct SelectedEntry {
     zip::CentralEntry Central; // where its name is read again when needed
     bool BeyondLimits;         // a Zip64 size or offset the record cannot hold
 };
-
-constexpr std::uint64_t kLargest32 = 0x7FFFFFFF;
-
-// A stored name that ends in a separator names a folder whatever its
-// attributes say (jar, bsdtar and Python set none).
-bool IsFolderEntry(const CentralHeaderView& h, const std::string& name) {
-    return h.IsFolderOrLabel() || (!name.empty() && (name.back() == '/' || name.back() == '\\'));
-}
 
 // Everything a run knows beyond the component's published state.
 class ZipRun {
@@ -123,7 +111,7 @@ void ZipRun::WalkDirectory(std::int64_t dirStart, std::uint64_t expectedEntries)
         if (z.CancelRequested) break;
         ++walked;
         std::memcpy(z.CentralHeader, entry.Header, sizeof z.CentralHeader);
-        z.ScanPos = Clamp32(walk.Position());
+        z.ScanPos = zip::Clamp32(walk.Position());
         const CentralHeaderView h = entry.View();
         // The whole stored length is read, so names of 256 bytes and more are
         // kept whole and the walk stays in step with the directory.
@@ -133,7 +121,7 @@ void ZipRun::WalkDirectory(std::int64_t dirStart, std::uint64_t expectedEntries)
             break;
         }
         const std::string name = DecodeStoredName(stored);
-        if (IsFolderEntry(h, name)) {
+        if (zip::NamesFolder(h, name)) {
             if (!name.empty() && z.MatchesFileSpec(name)) folders_.push_back(stored);
             continue;
         }
@@ -141,16 +129,9 @@ void ZipRun::WalkDirectory(std::int64_t dirStart, std::uint64_t expectedEntries)
         // Full classic fields take their values from the Zip64 extra field. A
         // value there that the 32-bit record cannot hold refuses the entry
         // rather than cut it; without the field the classic values stand.
-        zip::EntrySizes sizes{h.UnpackedSize(), h.PackedSize(), h.LocalOffset(), false};
-        bool beyond = false;
-        if (zip::NeedsZip64Extra(h)) {
-            const zip::EntrySizes wide = zip::SizesOf(h, stored.Extra);
-            if (!wide.Missing) {
-                sizes = wide;
-                beyond = sizes.Packed > kLargest32 || sizes.Unpacked > kLargest32 ||
-                         sizes.LocalOffset + static_cast<std::uint64_t>(offsetBase_) > kLargest32;
-            }
-        }
+        const zip::RunSizes run = zip::SizesForRun(h, stored.Extra, offsetBase_);
+        const zip::EntrySizes& sizes = run.Sizes;
+        const bool beyond = run.Beyond;
         const std::uint16_t flags = h.Flags();
         const auto packed = static_cast<std::int32_t>(beyond ? 0 : sizes.Packed);
         const auto unpacked = static_cast<std::int32_t>(beyond ? 0 : sizes.Unpacked);
@@ -177,7 +158,7 @@ void ZipRun::WalkDirectory(std::int64_t dirStart, std::uint64_t expectedEntries)
         }
     }
     readFailed = readFailed || !walk.Outcome().Ok();
-    z.ScanPos = Clamp32(walk.Position());
+    z.ScanPos = zip::Clamp32(walk.Position());
     z.DirectoryEntries = static_cast<std::int64_t>(walked);
     // A directory that holds fewer headers than its end record counts (one not
     // where the end record says, one cut short or unreadable) must not pass for
@@ -248,7 +229,7 @@ bool ZipRun::ExtractEntry(std::size_t index) {
     // central directory's is the one to compare with.
     const std::uint32_t expectedCrc = (localFlags & 0x08) ? selected_[index].CentralCrc : localCrc;
 
-    z.ScanPos = Clamp32(local.DataPosition - header.ExtraLength());
+    z.ScanPos = zip::Clamp32(local.DataPosition - header.ExtraLength());
     StoredName localName;
     RaiseIfFailed(ReadLocalStoredName(archive_, local, localName));
     z.ComposeOutputName(localName);
@@ -278,7 +259,7 @@ bool ZipRun::ExtractEntry(std::size_t index) {
         Tell(outcome, messageId);
     };
     try {
-        z.ScanPos = Clamp32(static_cast<std::int64_t>(z.ScanPos) + header.ExtraLength());
+        z.ScanPos = zip::Clamp32(static_cast<std::int64_t>(z.ScanPos) + header.ExtraLength());
         CheckIo(archive_.Seek(z.ScanPos));
         bool passwordOk = true;
         if (localFlags & 1) passwordOk = FindPassword(localFlags, localCrc, dosDateTime);
@@ -479,10 +460,9 @@ void TUnZIP::ExtractArchive(platform::File& archive, platform::File& output) {
             RaiseIfFailed(where.Outcome);
             // A directory beyond what the run's 32-bit positions can reach (a
             // Zip64 archive over 2 GB) is refused whole, never read in part.
-            if (where.Zip64 && where.Offset + static_cast<std::uint64_t>(OffsetBase()) > kLargest32)
-                RaiseError(ArchiveFile(), "", "0", msgBeyondLimits);
+            if (where.BeyondRun(OffsetBase())) RaiseError(ArchiveFile(), "", "0", msgBeyondLimits);
             const std::int64_t dirStart = where.Start;
-            DirStart = Clamp32(dirStart);
+            DirStart = zip::Clamp32(dirStart);
             ScanEnd = ArchiveSize;
             ScanPos = DirStart;
             if (OnActivate) OnActivate(this);

@@ -4,18 +4,6 @@ namespace mx::unzip {
 
 using namespace mx::archive;
 
-namespace {
-
-constexpr std::uint64_t kLargest32 = 0x7FFFFFFF;
-
-// A stored name that ends in a separator names a folder whatever its
-// attributes say.
-bool IsFolderEntry(const CentralHeaderView& h, const std::string& name) {
-    return h.IsFolderOrLabel() || (!name.empty() && (name.back() == '/' || name.back() == '\\'));
-}
-
-} // namespace
-
 Selection SelectEntries(const TUnZIP& z, platform::File& archive, std::int64_t dirStart,
                         std::uint64_t expectedEntries) {
     Selection s;
@@ -35,21 +23,14 @@ Selection SelectEntries(const TUnZIP& z, platform::File& archive, std::int64_t d
             break;
         }
         const std::string name = DecodeStoredName(stored);
-        if (IsFolderEntry(h, name)) {
+        if (zip::NamesFolder(h, name)) {
             if (!name.empty() && z.MatchesFileSpec(name)) s.folders.push_back(stored);
             continue;
         }
         if (name.empty() || !z.MatchesFileSpec(name)) continue;
-        zip::EntrySizes sizes{h.UnpackedSize(), h.PackedSize(), h.LocalOffset(), false};
-        bool beyond = false;
-        if (zip::NeedsZip64Extra(h)) {
-            const zip::EntrySizes wide = zip::SizesOf(h, stored.Extra);
-            if (!wide.Missing) {
-                sizes = wide;
-                beyond = sizes.Packed > kLargest32 || sizes.Unpacked > kLargest32 ||
-                         sizes.LocalOffset + static_cast<std::uint64_t>(offsetBase) > kLargest32;
-            }
-        }
+        const zip::RunSizes run = zip::SizesForRun(h, stored.Extra, offsetBase);
+        const zip::EntrySizes& sizes = run.Sizes;
+        const bool beyond = run.Beyond;
         SelectedEntry e;
         e.flags = h.Flags();
         e.method = h.Method();

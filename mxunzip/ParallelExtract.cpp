@@ -26,12 +26,6 @@ using namespace mx::archive;
 
 namespace {
 
-constexpr std::uint64_t kLargest32 = 0x7FFFFFFF;
-
-std::int32_t Clamp32(std::int64_t v) {
-    return static_cast<std::int32_t>(v > 0x7FFFFFFF ? 0x7FFFFFFF : (v < -0x7FFFFFFF ? -0x7FFFFFFF : v));
-}
-
 // One entry from the moment it is taken until it has been told.
 struct Slot {
     EntryLog log;
@@ -303,7 +297,7 @@ bool Run::Prepare(const SelectedEntry& e, Slot& slot, std::optional<EntryJob>& j
     const std::uint32_t dosDateTime = header.DosDateTime();
     const std::uint32_t localCrc = header.Crc();
     const std::uint32_t expectedCrc = (localFlags & 0x08) ? e.centralCrc : localCrc;
-    std::int32_t scanPos = Clamp32(local.DataPosition - header.ExtraLength());
+    std::int32_t scanPos = zip::Clamp32(local.DataPosition - header.ExtraLength());
     StoredName localName;
     if (!ReadLocalStoredName(archive_, local, localName).Ok()) return false;
     z_.ComposeOutputName(localName);
@@ -323,7 +317,7 @@ bool Run::Prepare(const SelectedEntry& e, Slot& slot, std::optional<EntryJob>& j
     }
     log.Begin(name);
 
-    scanPos = Clamp32(static_cast<std::int64_t>(scanPos) + header.ExtraLength());
+    scanPos = zip::Clamp32(static_cast<std::int64_t>(scanPos) + header.ExtraLength());
     std::int64_t dataPosition = scanPos;
     bool passwordOk = true;
     if (archive_.Seek(scanPos) != 0) {
@@ -412,8 +406,7 @@ ParallelStart ExtractInParallel(TUnZIP& z, const ParallelSettings& settings, con
         return ParallelStart::Declined;
     }
     const zip::DirectoryLocation where = z.LocateDirectory(archive);
-    if (!where.Outcome.Ok() || (where.Zip64 && where.Offset + static_cast<std::uint64_t>(z.OffsetBase()) > kLargest32))
-        return ParallelStart::Declined;
+    if (!where.Outcome.Ok() || where.BeyondRun(z.OffsetBase())) return ParallelStart::Declined;
 
     const Selection selection = SelectEntries(z, archive, where.Start, where.EntryCount);
     if (settings.declineEncrypted && std::any_of(selection.entries.begin(), selection.entries.end(),

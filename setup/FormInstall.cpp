@@ -19,7 +19,6 @@ template <class T> T* Find(vcl::TForm& form, const std::string& name) {
     return control;
 }
 
-constexpr const char* kShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 constexpr const char* kApplicationTitle = "Merovex Setup";
 
 } // namespace

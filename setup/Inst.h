@@ -18,6 +18,9 @@ using vcl::TMouseButton;
 using vcl::TObject;
 using vcl::TShiftState;
 
+// Where the user's shell keeps the paths of its folders (Programs, Desktop, Startup).
+inline constexpr const char* kShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
 class TFormInstall : public vcl::TForm {
 public:
     // Makes every control from the form description, then runs FormCreate.

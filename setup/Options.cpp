@@ -8,7 +8,6 @@
 namespace mx::setup {
 namespace {
 
-constexpr const char* kShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 constexpr const char* kMapGroups = "Software\\Microsoft\\Windows\\CurrentVersion\\GrpConv\\MapGroups";
 
 // A folder of the user's shell, read when it is needed, never cached.

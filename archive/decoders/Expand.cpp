@@ -42,7 +42,7 @@ namespace {
 constexpr std::uint8_t kDle = 144;
 constexpr std::int32_t kMaxFollowers = 32;
 constexpr std::int32_t kIndexRoom = 64; // every value a 6-bit index can take
-constexpr std::uint16_t kWindowSize = 4096;
+constexpr std::uint16_t kRingSize = 4096;
 
 struct FollowerSet {
     std::uint16_t Count;
@@ -88,8 +88,8 @@ public:
             break;
         default: {
             const std::int32_t distance = ((v_ >> (8 - factor_)) << 8) + c + 1;
-            std::int32_t pos = (io_.DictPos - distance) & (kWindowSize - 1);
-            CopyFromWindow(io_, dict_, kWindowSize - 1, pos, length_ + 3);
+            std::int32_t pos = (io_.DictPos - distance) & (kRingSize - 1);
+            CopyFromWindow(io_, dict_, kRingSize - 1, pos, length_ + 3);
             io_.ExpandState = 0;
             break;
         }
@@ -97,7 +97,7 @@ public:
     }
 
 private:
-    void Put(std::uint8_t b) { PutWindowByte(io_, dict_, kWindowSize - 1, b); }
+    void Put(std::uint8_t b) { PutWindowByte(io_, dict_, kRingSize - 1, b); }
 
     DecoderIO& io_;
     std::uint8_t* const dict_;
@@ -123,7 +123,7 @@ void Expand(DecoderIO& io) {
             if (i < kMaxFollowers) set.Bytes[i] = b;
         }
     }
-    io.DictSize = kWindowSize;
+    io.DictSize = kRingSize;
     io.ResetDict();
 
     DleExpander dle(io, factor);

@@ -203,4 +203,15 @@ EntrySizes SizesOf(const CentralHeaderView& header, const std::string& extra) {
     return sizes;
 }
 
+RunSizes SizesForRun(const CentralHeaderView& header, const std::string& extra, std::int64_t offsetBase) {
+    RunSizes run{EntrySizes{header.UnpackedSize(), header.PackedSize(), header.LocalOffset(), false}, false};
+    if (!NeedsZip64Extra(header)) return run;
+    const EntrySizes wide = SizesOf(header, extra);
+    if (wide.Missing) return run;
+    run.Sizes = wide;
+    run.Beyond = wide.Packed > kLargest32 || wide.Unpacked > kLargest32 ||
+                 wide.LocalOffset + static_cast<std::uint64_t>(offsetBase) > kLargest32;
+    return run;
+}
+
 } // namespace mx::archive::zip

@@ -20,6 +20,13 @@ class File;
 
 namespace mx::archive::zip {
 
+// The largest size or position a run's 32-bit fields hold.
+inline constexpr std::uint64_t kLargest32 = 0x7FFFFFFF;
+// A position as a run's 32-bit fields hold it.
+inline std::int32_t Clamp32(std::int64_t v) {
+    return static_cast<std::int32_t>(v > 0x7FFFFFFF ? 0x7FFFFFFF : (v < -0x7FFFFFFF ? -0x7FFFFFFF : v));
+}
+
 enum class ReadStatus {
     Ok,
     BadSignature, // the record is not where it should be
@@ -52,6 +59,11 @@ struct DirectoryLocation {
     std::uint64_t Offset = 0; // as stored: before any offset base
     bool FromEnd = false;     // Offset was worked out from where the end record is: a file position
     std::int64_t Start = 0;   // the file position of the first header
+    // A Zip64 directory beyond what a run's 32-bit positions reach is refused
+    // whole, never read in part.
+    bool BeyondRun(std::int64_t offsetBase) const {
+        return Zip64 && Offset + static_cast<std::uint64_t>(offsetBase) > kLargest32;
+    }
 };
 // offsetBase: where the archive's offsets count from (the start of an archive
 // found inside an executable), 0 otherwise.
@@ -70,6 +82,22 @@ struct EntrySizes {
 EntrySizes SizesOf(const CentralHeaderView& header, const std::string& extra);
 // Whether any of the classic fields defers to a Zip64 extra field.
 bool NeedsZip64Extra(const CentralHeaderView& header);
+
+// An entry's sizes as a run takes them: the Zip64 extra field's values where
+// the classic fields defer to it and it has them (the classic values stand
+// otherwise). Beyond is set when one of them, or the offset past offsetBase,
+// is more than a run can hold: such an entry is refused, never cut.
+struct RunSizes {
+    EntrySizes Sizes;
+    bool Beyond = false;
+};
+RunSizes SizesForRun(const CentralHeaderView& header, const std::string& extra, std::int64_t offsetBase);
+
+// A stored name that ends in a separator names a folder whatever its
+// attributes say (jar, bsdtar and Python set none).
+inline bool NamesFolder(const CentralHeaderView& header, const std::string& name) {
+    return header.IsFolderOrLabel() || (!name.empty() && (name.back() == '/' || name.back() == '\\'));
+}
 
 // The data of the extra field with the given id, or nothing.
 std::string FindExtraField(const std::string& extra, std::uint16_t id);

@@ -5,12 +5,12 @@
 
 #include "platform/Faults.h"
 #include "platform/SystemErrors.h"
+#include "platform/win32/LastError.h"
 
 namespace mx::platform {
 
 namespace {
 HANDLE AsHandle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
-int LastError() { return static_cast<int>(GetLastError()); }
 } // namespace
 
 File::~File() { Close(); }

@@ -1,14 +1,11 @@
 #include "platform/FileSystem.h"
 
 #include "platform/Faults.h"
+#include "platform/win32/LastError.h"
 
 #include <windows.h>
 
 namespace mx::platform {
-
-namespace {
-int LastError() { return static_cast<int>(GetLastError()); }
-} // namespace
 
 bool FindFirstExists(const std::string& path) {
     WIN32_FIND_DATAA data;

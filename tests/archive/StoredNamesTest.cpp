@@ -13,17 +13,8 @@ namespace {
 
 constexpr std::uint16_t kUtf8 = 0x0800;
 
-std::string Le16(std::uint16_t v) {
-    std::string s(2, '\0');
-    mx::zipbuilder::PutLe16(s, 0, v);
-    return s;
-}
-
-std::string Le32(std::uint32_t v) {
-    std::string s(4, '\0');
-    mx::zipbuilder::PutLe32(s, 0, v);
-    return s;
-}
+using mx::zipbuilder::Le16;
+using mx::zipbuilder::Le32;
 
 // An Info-ZIP Unicode path field for a name field holding `forName`.
 std::string UnicodePath(const std::string& utf8, const std::string& forName, char version = 1) {

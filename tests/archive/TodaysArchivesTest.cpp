@@ -24,13 +24,9 @@ namespace {
 
 ZipEntrySpec Stored(const std::string& name, const std::string& data) { return {.name = name, .data = data}; }
 
-std::string Le16(std::uint16_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
-std::string Le32(std::uint32_t v) {
-    return Le16(static_cast<std::uint16_t>(v)) + Le16(static_cast<std::uint16_t>(v >> 16));
-}
-std::string Le64(std::uint64_t v) {
-    return Le32(static_cast<std::uint32_t>(v)) + Le32(static_cast<std::uint32_t>(v >> 32));
-}
+using mx::zipbuilder::Le16;
+using mx::zipbuilder::Le32;
+using mx::zipbuilder::Le64;
 
 std::uint16_t Get16(const std::string& s, std::size_t at) {
     return static_cast<std::uint16_t>(static_cast<std::uint8_t>(s[at]) | static_cast<std::uint8_t>(s[at + 1]) << 8);

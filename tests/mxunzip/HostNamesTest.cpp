@@ -22,11 +22,7 @@ using mx::zipbuilder::ZipEntrySpec;
 #ifndef _WIN32
 namespace {
 
-std::string Le16(std::uint16_t v) {
-    std::string s(2, '\0');
-    mx::zipbuilder::PutLe16(s, 0, v);
-    return s;
-}
+using mx::zipbuilder::Le16;
 
 // Info-ZIP's zip writes a UTF-8 name field without flag bit 11, with a Unicode
 // path field beside it.

@@ -39,11 +39,6 @@ struct Archiver {
     bool unzipReads = true;
 };
 
-std::string Expand(std::string command, const std::string& out) {
-    auto at = command.find("{out}");
-    return command.replace(at, 5, Quote(out));
-}
-
 } // namespace
 
 TEST(ArchiverRoundTrip, StoredAndEncryptedArchivesOfOtherArchivers) {
@@ -89,7 +84,7 @@ TEST(ArchiverRoundTrip, StoredAndEncryptedArchivesOfOtherArchivers) {
         TempFolder dir;
         MakeSourceTree(dir);
         const std::string archive = dir.HostPath() + "/a.zip";
-        ASSERT_EQ(Shell("cd " + Quote(dir.HostPath() + "/src") + " && " + Expand(a.command, archive)), 0);
+        ASSERT_EQ(Shell("cd " + Quote(dir.HostPath() + "/src") + " && " + WithArchive(a.command, archive)), 0);
 
         std::vector<std::string> args{"-x", "-o", "-q", "-d", dir.HostPath() + "/ours"};
         if (!a.password.empty()) args.insert(args.end(), {"-P", a.password});

@@ -9,13 +9,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "tests/oracle/OracleSupport.h"
 #include "tests/support/DecodeHarness.h"
+#include "tests/support/LegacyZipReader.h"
 #include "tests/support/TempFolder.h"
 #include "tools/zipbuilder/ZipBuilder.h"
 
@@ -276,15 +276,6 @@ TEST(InflateOracle, FastLoopIsInvisible) {
 }
 
 // --- other encoders, as black boxes ---
-
-bool HaveTool(const char* tool) {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string ReadHostFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
 
 std::uint32_t Le(const std::string& s, std::size_t at, int bytes) {
     std::uint32_t v = 0;

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "archive/Messages.h"
+#include "tests/oracle/OracleSupport.h"
 #include "tests/support/DecodeHarness.h"
 #include "tests/support/LegacySamples.h"
 #include "tests/support/LegacyZipReader.h"
@@ -87,8 +88,6 @@ void ExpectRoundTrips(const Variant& v) {
             EXPECT_TRUE(r.errors.empty());
     }
 }
-
-bool HaveTool(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
 int RunQuiet(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 

@@ -27,16 +27,11 @@ const char* const kPythonZip = "python3 -c \"import zipfile,os,sys\n"
                                "  [z.write(os.path.join(d,n)) for n in ds+fs]\n"
                                "z.close()\" {out}";
 
-struct Archiver {
+struct NameArchiver {
     const char* what;
     const char* tool;
     std::string command; // run in the source folder; {out} is the archive
 };
-
-std::string Expand(std::string command, const std::string& out) {
-    auto at = command.find("{out}");
-    return command.replace(at, 5, Quote(out));
-}
 
 struct CaseSensitiveNames {
     CaseSensitiveNames() { mx::platform::SetCaseSensitiveNames(true); }
@@ -47,7 +42,7 @@ struct CaseSensitiveNames {
 
 TEST(NamesOracle, Utf8NamesFolderEntriesAndCaseOfTodaysArchivers) {
     if (!HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
-    const Archiver archivers[] = {
+    const NameArchiver archivers[] = {
         {"python zipfile (flag bit 11, folder entries)", "python3", kPythonZip},
         {"7z (flag bit 11)", "7z", "7z a -bd -tzip {out} . >/dev/null"},
         {"bsdtar (flag bit 11, data descriptors)", "bsdtar", "bsdtar --format zip -cf {out} ."},
@@ -61,7 +56,7 @@ TEST(NamesOracle, Utf8NamesFolderEntriesAndCaseOfTodaysArchivers) {
         {"7z", "7z x -bd -y -o{out}"},
     };
     CaseSensitiveNames caseSensitive;
-    for (const Archiver& a : archivers) {
+    for (const NameArchiver& a : archivers) {
         SCOPED_TRACE(a.what);
         if (!HaveTool(a.tool)) {
             std::cout << "[  SKIPPED ] " << a.what << ": " << a.tool << " is not installed\n";
@@ -71,7 +66,7 @@ TEST(NamesOracle, Utf8NamesFolderEntriesAndCaseOfTodaysArchivers) {
         const std::string src = dir.HostPath() + "/src";
         const std::string archive = dir.HostPath() + "/a.zip";
         ASSERT_EQ(Shell("mkdir " + Quote(src) + " && cd " + Quote(src) + " && export LC_ALL=C.UTF-8 && " + kMakeTree +
-                        " && " + Expand(a.command, archive)),
+                        " && " + WithArchive(a.command, archive)),
                   0);
         const auto source = ReadTree(src);
         ASSERT_EQ(source.size(), 5u);

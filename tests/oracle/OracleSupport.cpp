@@ -27,6 +27,11 @@ std::string Quote(const std::string& text) {
     return q + "'";
 }
 
+std::string WithArchive(std::string command, const std::string& archive) {
+    const auto at = command.find("{out}");
+    return command.replace(at, 5, Quote(archive));
+}
+
 std::map<std::string, std::string> ReadTree(const std::string& hostFolder) {
     std::map<std::string, std::string> files;
     std::error_code ec;

@@ -13,6 +13,8 @@ bool HaveTool(const std::string& name);
 int Shell(const std::string& commandLine);
 // Quotes a text for the shell.
 std::string Quote(const std::string& text);
+// An archiver's command line with "{out}" replaced by the quoted archive path.
+std::string WithArchive(std::string command, const std::string& archive);
 
 // Every regular file below a host folder: relative path ("/" separated) to contents.
 std::map<std::string, std::string> ReadTree(const std::string& hostFolder);

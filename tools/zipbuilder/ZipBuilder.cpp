@@ -51,6 +51,16 @@ void PutLe32(std::string& s, std::size_t at, std::uint32_t v) {
     PutLe16(s, at + 2, static_cast<std::uint16_t>(v >> 16));
 }
 
+std::string Le16(std::uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+
+std::string Le32(std::uint32_t v) {
+    return Le16(static_cast<std::uint16_t>(v & 0xFFFF)) + Le16(static_cast<std::uint16_t>(v >> 16));
+}
+
+std::string Le64(std::uint64_t v) {
+    return Le32(static_cast<std::uint32_t>(v & 0xFFFFFFFF)) + Le32(static_cast<std::uint32_t>(v >> 32));
+}
+
 std::string SignatureBytes(std::uint32_t signature) {
     std::string bytes;
     Add32(bytes, signature);

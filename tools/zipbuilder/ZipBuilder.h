@@ -48,6 +48,10 @@ BuiltZip BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipLayout& lay
 std::uint32_t Crc32Of(const std::string& data);
 void PutLe16(std::string& s, std::size_t at, std::uint16_t v);
 void PutLe32(std::string& s, std::size_t at, std::uint32_t v);
+// A value's bytes as an archive stores it, least significant first.
+std::string Le16(std::uint16_t v);
+std::string Le32(std::uint32_t v);
+std::string Le64(std::uint64_t v);
 // A record signature as its four bytes stand in an archive.
 std::string SignatureBytes(std::uint32_t signature);
 
