@@ -29,7 +29,20 @@ busy_start=$(busy_ticks)
 problems=()
 runner_pid=
 runner_log=$(mktemp /tmp/mx-i686-runner.XXXXXX)
-trap '[ -n "$runner_pid" ] && kill "$runner_pid" 2>/dev/null; rm -f "$runner_log"; for pid in "${job_pids[@]}"; do kill "$pid" 2>/dev/null; done' EXIT
+# Each kind of Wine prefix is made once for the whole run and copied for each
+# use (tools/wine-template.sh).
+export MX_WINE_TEMPLATES
+MX_WINE_TEMPLATES=$(mktemp -d /tmp/mx-wine-templates.XXXXXX)
+remove_wine_templates() {
+  local kind name
+  for kind in win64 win32; do
+    # Wine keeps the servers' sockets in a folder whose name the prefix holds.
+    name=$(cat "$MX_WINE_TEMPLATES/$kind/wineserver" 2>/dev/null) || continue
+    case $name in wine-?*) [ "${name//[\/.]/}" = "$name" ] && rm -rf "${TMPDIR:-/tmp}/$name" ;; esac
+  done
+  rm -rf "$MX_WINE_TEMPLATES"
+}
+trap '[ -n "$runner_pid" ] && kill "$runner_pid" 2>/dev/null; rm -f "$runner_log"; for pid in "${job_pids[@]}"; do kill "$pid" 2>/dev/null; done; remove_wine_templates' EXIT
 
 say() { echo "== $*"; }
 # Inside a job (below) results go into the job's output as marked lines, which

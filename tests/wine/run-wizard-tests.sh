@@ -180,7 +180,7 @@ note_server_dir() {
 
 # --- the prefix every scenario copies ---
 use_prefix template
-if ! timeout 120 "$WINE" wineboot -i >"$logs/wineboot.txt" 2>&1; then
+if ! "$here/../../tools/wine-template.sh" "$prefix_kind" "$WINEPREFIX" 2>"$logs/wineboot.txt"; then
   fail setup "wineboot failed (see ${logs##*/}/wineboot.txt)"
   finish
 fi
@@ -188,10 +188,6 @@ fi
 timeout "$QUERY_LIMIT" "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 stop_wine
 note_server_dir
-# The user folders are links to the template's HOME; copies need folders of their own.
-for folder in "$WINEPREFIX"/drive_c/users/*/*; do
-  if [ -L "$folder" ]; then rm "$folder" && mkdir "$folder"; fi
-done
 template=$WINEPREFIX
 
 # new_scenario NAME [user]: a fresh copy of the template, owned by whoever
