@@ -14,5 +14,9 @@ namespace mx::archive {
 // Creates the file with its missing folders, clearing a read-only mark that
 // stands in the way (once). False when it cannot be had.
 bool CreateOutputFile(platform::File& file, const std::string& path);
+// The same, trying the create first: the folders are looked at only when it
+// fails for want of one (or for a read-only mark). Cheaper where most files
+// go into folders that entries before them made.
+bool CreateOutputFileFirst(platform::File& file, const std::string& path);
 
 } // namespace mx::archive

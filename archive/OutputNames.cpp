@@ -123,6 +123,12 @@ namespace {
 // after all) ends the work, since nothing below it can be made either.
 void ForceFolders(const std::string& folder) {
     if (folder.empty() || platform::FolderExists(folder)) return;
+    // Mostly the entry before made the parent: one look-up, not one per level.
+    const std::size_t above = platform::FileDirLength(folder);
+    if (above > 0 && above < folder.size() && platform::FolderExists(folder.substr(0, above))) {
+        platform::CreateFolder(folder);
+        return;
+    }
     std::vector<std::size_t> levels; // lengths of the folder's ancestors, deepest first
     for (std::size_t length = folder.size(); length != 0;) {
         levels.push_back(length);
@@ -137,6 +143,14 @@ void ForceFolders(const std::string& folder) {
         creating = true;
         if (platform::CreateFolder(level) != 0 && !platform::FolderExists(level)) return;
     }
+}
+
+// A read-only mark that stands in the way is cleared, once.
+bool CreateOverReadOnly(platform::File& file, const std::string& path) {
+    std::uint32_t attributes = 0;
+    if (platform::GetAttributes(path, attributes) != 0 || (attributes & platform::kAttrReadOnly) == 0) return false;
+    platform::SetAttributes(path, attributes & ~platform::kAttrReadOnly);
+    return file.Create(path) == 0;
 }
 
 } // namespace
@@ -155,11 +169,19 @@ void TZipCommon::CreateStoredFolder(const StoredName& stored) {
 
 bool CreateOutputFile(platform::File& file, const std::string& path) {
     ForceFolders(platform::FileDir(path));
-    if (file.Create(path) == 0) return true;
-    std::uint32_t attributes = 0;
-    if (platform::GetAttributes(path, attributes) != 0 || (attributes & platform::kAttrReadOnly) == 0) return false;
-    platform::SetAttributes(path, attributes & ~platform::kAttrReadOnly);
-    return file.Create(path) == 0;
+    return file.Create(path) == 0 || CreateOverReadOnly(file, path);
+}
+
+bool CreateOutputFileFirst(platform::File& file, const std::string& path) {
+    const int error = file.Create(path);
+    if (error == 0) return true;
+    // The folders are made whatever the failure, as CreateOutputFile makes
+    // them, so that both leave the same tree behind.
+    ForceFolders(platform::FileDir(path));
+    // "Not found" also where another thread made the folder at that moment.
+    if ((error == platform::kErrorPathNotFound || error == platform::kErrorFileNotFound) && file.Create(path) == 0)
+        return true;
+    return CreateOverReadOnly(file, path);
 }
 
 bool TZipCommon::OpenForWrite(platform::File& file, const std::string& path) {

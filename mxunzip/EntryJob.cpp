@@ -33,7 +33,7 @@ void EntryDecoder::Run(const EntryJob& job, EntryLog& log) {
         if (job.testOnly) {
             decoded = true;
             outcome = Decode(job, nullptr, log);
-        } else if (archive::CreateOutputFile(output_, job.outputName)) {
+        } else if (archive::CreateOutputFileFirst(output_, job.outputName)) {
             decoded = true;
             if (job.params.UnpackedSize >= kWriteBehindFrom) {
                 writeBehind_.Begin(output_);
@@ -53,12 +53,13 @@ void EntryDecoder::Run(const EntryJob& job, EntryLog& log) {
                 sink_.behind = nullptr;
             }
             if (job.setDate) output_.SetDosDateTime(job.dosDateTime);
+            // Set while the file is open: the handle spares a look-up of its name.
+            output_.SetAttributes(job.outputName, job.externalAttr);
             // A file whose closing failed may not hold what was written to it.
             if (int error = output_.Close()) {
                 closeFailed = true;
                 CheckIo(error);
             }
-            platform::SetAttributes(job.outputName, job.externalAttr);
             if (failure) std::rethrow_exception(failure);
         } else {
             outcome = EntryOutcome::WriteFailed;

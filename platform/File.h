@@ -36,6 +36,10 @@ public:
     // Sets the last-write time from an MS-DOS date (high half) and time (low half)
     // taken as local time.
     int SetDosDateTime(std::uint32_t dosDateTime);
+    // Sets the attributes of this open file, whose name is path, as
+    // platform::SetAttributes would: a back end that can reach the file
+    // through its handle looks up no path.
+    int SetAttributes(const std::string& path, std::uint32_t attributes);
     // Closes the file; closing a closed file does nothing and succeeds.
     int Close();
 

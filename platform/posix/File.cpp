@@ -13,6 +13,7 @@
 #include "platform/Faults.h"
 #include "platform/HostPaths.h"
 #include "platform/SystemErrors.h"
+#include "platform/posix/Attributes.h"
 #include "platform/posix/ErrnoMapping.h"
 #include "platform/posix/FolderNameCache.h"
 
@@ -198,6 +199,18 @@ int File::SetDosDateTime(std::uint32_t dosDateTime) {
     times[1].tv_sec = when;
     times[1].tv_nsec = 0;
     if (futimens(static_cast<int>(handle_), times) != 0) return ErrorFromErrno();
+    return 0;
+}
+
+int File::SetAttributes(const std::string& /*path*/, std::uint32_t attributes) {
+    if (int fault = TakeFault(FaultOp::SetAttributes)) return fault;
+    if (!IsOpen()) return kErrorInvalidHandle;
+    if (InMemory()) return kErrorAccessDenied;
+    const int fd = static_cast<int>(handle_);
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return ErrorFromErrno();
+    const mode_t mode = posix::ModeForAttributes(st.st_mode, attributes);
+    if (mode != (st.st_mode & 07777) && fchmod(fd, mode) != 0) return ErrorFromErrno();
     return 0;
 }
 

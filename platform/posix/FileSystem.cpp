@@ -10,6 +10,7 @@
 
 #include "platform/HostPaths.h"
 #include "platform/SystemErrors.h"
+#include "platform/posix/Attributes.h"
 #include "platform/posix/ErrnoMapping.h"
 #include "platform/posix/FolderNameCache.h"
 #include "platform/posix/PosixState.h"
@@ -87,9 +88,7 @@ int SetAttributes(const std::string& path, std::uint32_t attributes) {
     if (entry.path.empty()) return kErrorPathNotFound;
     struct stat st {};
     if (!Status(entry, st)) return posix::WindowsErrorFromErrno(ENOENT, entry.path);
-    // Only the read-only mark has a meaning here; it is the owner's write right.
-    mode_t mode = st.st_mode & 07777;
-    mode = (attributes & kAttrReadOnly) ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+    const mode_t mode = posix::ModeForAttributes(st.st_mode, attributes);
     if (mode != (st.st_mode & 07777) && chmod(entry.path.c_str(), mode) != 0) return Fail(entry.path);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "platform/Faults.h"
+#include "platform/FileSystem.h"
 #include "platform/SystemErrors.h"
 #include "platform/win32/LastError.h"
 
@@ -102,6 +103,14 @@ int File::SetDosDateTime(std::uint32_t dosDateTime) {
     if (!LocalFileTimeToFileTime(&local, &utc)) return LastError();
     if (!SetFileTime(AsHandle(handle_), nullptr, nullptr, &utc)) return LastError();
     return 0;
+}
+
+// Windows reaches the file by its name here: the handle's way to set
+// attributes is not there on every system the program runs on.
+int File::SetAttributes(const std::string& path, std::uint32_t attributes) {
+    if (!IsOpen()) return kErrorInvalidHandle;
+    if (InMemory()) return kErrorAccessDenied;
+    return platform::SetAttributes(path, attributes);
 }
 
 int File::Close() {

@@ -75,6 +75,7 @@ struct RunSetup {
     std::vector<std::string> passwords;
     std::vector<std::string> fileSpecs;
     std::map<std::string, std::string> existing; // files in the target before the run ("/" separated)
+    bool existingReadOnly = false;               // with the read-only mark
 };
 
 // Runs one command in a fresh folder: the archive in in/, the target five
@@ -95,6 +96,10 @@ RunResult RunWith(int jobs, const std::function<std::string(const std::string& a
         static const fs::file_time_type kOwnDate =
             std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now() - std::chrono::hours(24 * 365));
         fs::last_write_time(target + "/" + name, kOwnDate);
+        if (setup.existingReadOnly)
+            fs::permissions(target + "/" + name,
+                            fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                            fs::perm_options::remove);
     }
     Options options;
     options.mode = setup.mode;
@@ -219,6 +224,9 @@ TEST(MxUnzipParallel, SameFilesMessagesAndStatusAsOneThread) {
         {"names that clash", clashing, {}},
         {"names that clash, never overwrite", clashing, {.overwrite = Overwrite::Never}},
         {"existing files, overwrite", BuildZip(plenty).bytes, {.existing = existing}},
+        {"existing read-only files, overwrite",
+         BuildZip(plenty).bytes,
+         {.existing = existing, .existingReadOnly = true}},
         {"existing files, never overwrite",
          BuildZip(plenty).bytes,
          {.overwrite = Overwrite::Never, .existing = existing}},
