@@ -412,13 +412,9 @@ ParallelStart ExtractInParallel(TUnZIP& z, const ParallelSettings& settings, con
     if (settings.declineEncrypted && std::any_of(selection.entries.begin(), selection.entries.end(),
                                                  [](const SelectedEntry& e) { return (e.flags & 1) != 0; }))
         return ParallelStart::Declined;
-    // Checking stored entries goes at the speed of memory, and checking one
-    // entry leaves nothing to share (only writing overlaps within an entry):
-    // handing them over costs more than a second thread brings.
-    if (z.TestOnly && (selection.entries.size() <= 1 ||
-                       std::all_of(selection.entries.begin(), selection.entries.end(),
-                                   [](const SelectedEntry& e) { return e.method == 0 && (e.flags & 1) == 0; })))
-        return ParallelStart::Declined;
+    // Checking one entry leaves a second thread nothing to share (only
+    // writing overlaps within an entry).
+    if (z.TestOnly && selection.entries.size() <= 1) return ParallelStart::Declined;
     const int workers =
         static_cast<int>(std::clamp<std::size_t>(selection.entries.size(), 1, static_cast<std::size_t>(settings.jobs)));
     Run run(z, settings, events, archive);
