@@ -224,6 +224,7 @@ bool ZipRun::ExtractEntry(std::size_t index) {
     const LocalHeaderView header = local.View();
     const std::uint16_t localFlags = header.Flags();
     const std::uint32_t dosDateTime = header.DosDateTime();
+    const std::uint32_t fileDate = zip::FileDate(dosDateTime, selected_[index].Central.View().DosDateTime());
     const std::uint32_t localCrc = header.Crc();
     // With a data descriptor (flag bit 3) the local header carries no CRC: the
     // central directory's is the one to compare with.
@@ -237,7 +238,7 @@ bool ZipRun::ExtractEntry(std::size_t index) {
     ++z.RecNum;
     bool extract = true;
     if (!z.TestOnly && z.OnFileExists && TZipCommon::OutputFileExists(z.OutputName))
-        z.OnFileExists(&z, z.OutputName, z.ZipDateToDateTime(dosDateTime), extract);
+        z.OnFileExists(&z, z.OutputName, z.ZipDateToDateTime(fileDate), extract);
     if (extract && z.OnBegin) z.OnBegin(&z, z.OutputName, z.RecNum, extract);
     if (!extract) {
         --z.RecNum;
@@ -282,7 +283,7 @@ bool ZipRun::ExtractEntry(std::size_t index) {
                     } catch (...) {
                         failure = std::current_exception();
                     }
-                    if (Shared().SetDateCopy == sdOrigDate) output_.SetDosDateTime(dosDateTime);
+                    if (Shared().SetDateCopy == sdOrigDate) output_.SetDosDateTime(fileDate);
                     // A file whose closing failed may not hold what was written to it,
                     // so its verdict cannot be a pass whatever the CRC says.
                     if (int error = output_.Close()) {

@@ -354,7 +354,7 @@ bool Run::Prepare(const SelectedEntry& e, Slot& slot, std::optional<EntryJob>& j
         DecodeParams{e.method, e.flags, e.packedSize - ((e.flags & 1) ? kEncryptionHeaderSize : 0), e.unpackedSize};
     j.keys = keys_;
     j.expectedCrc = expectedCrc;
-    j.dosDateTime = dosDateTime;
+    j.dosDateTime = zip::FileDate(dosDateTime, e.central.View().DosDateTime());
     j.externalAttr = e.externalAttr;
     j.testOnly = z_.TestOnly;
     j.setDate = setDate_;

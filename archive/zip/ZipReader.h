@@ -93,6 +93,12 @@ struct RunSizes {
 };
 RunSizes SizesForRun(const CentralHeaderView& header, const std::string& extra, std::int64_t offsetBase);
 
+// The date a file of the entry gets: the local header's or, where a writer
+// that streams left it zero, the central directory's (as other extractors do).
+inline std::uint32_t FileDate(std::uint32_t localDosDateTime, std::uint32_t centralDosDateTime) {
+    return localDosDateTime != 0 ? localDosDateTime : centralDosDateTime;
+}
+
 // A stored name that ends in a separator names a folder whatever its
 // attributes say (jar, bsdtar and Python set none).
 inline bool NamesFolder(const CentralHeaderView& header, const std::string& name) {

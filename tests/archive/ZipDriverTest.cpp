@@ -253,6 +253,17 @@ TEST(ZipDriver, DatesAndAttributesFollowSetDateTo) {
     auto age = fs::file_time_type::clock::now() - stamp;
     EXPECT_GT(age, std::chrono::hours(24 * 365 * 20)) << "dated from the entry";
 
+    // A writer that streams may leave the local header's date zero: the
+    // directory's date is the file's, as other extractors take it.
+    ZipRun streamed;
+    ZipEntrySpec late = old;
+    late.localDosDateTime = 0;
+    late.dataDescriptor = true;
+    streamed.Prepare(BuildZip({late}).bytes);
+    streamed.Extract();
+    EXPECT_EQ(fs::last_write_time(mx::platform::ToHostPath(streamed.dir / "out\\old.txt")), stamp)
+        << "dated from the directory";
+
     ZipRun now;
     now.Prepare(BuildZip({old}).bytes);
     now.z.SetSetDateTo(sdSysDate);

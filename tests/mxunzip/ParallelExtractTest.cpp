@@ -175,6 +175,7 @@ TEST(MxUnzipParallel, SameFilesMessagesAndStatusAsOneThread) {
         plenty.push_back({.name = "f/" + std::to_string(i % 5) + "/n" + std::to_string(i) + ".txt",
                           .data = Many(i * 40, "line "),
                           .dosDateTime = 0x2B6A6A16u + static_cast<std::uint32_t>(i % 15) * 0x10000u,
+                          .localDosDateTime = i % 4 == 0 ? std::optional<std::uint32_t>(0) : std::nullopt,
                           .externalAttr = i % 7 == 0 ? 0x21u : 0x20u});
     const std::string damaged = BuildZip({
                                              {.name = "good.txt", .data = "fine\n"},

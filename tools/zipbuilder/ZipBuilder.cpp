@@ -90,7 +90,7 @@ BuiltZip BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipLayout& lay
         Add16(out, e.versionNeeded);
         Add16(out, flags);
         Add16(out, e.method);
-        Add32(out, e.dosDateTime);
+        Add32(out, e.localDosDateTime.value_or(e.dosDateTime));
         Add32(out, e.dataDescriptor ? 0 : crc);
         Add32(out, e.dataDescriptor ? 0 : static_cast<std::uint32_t>(packed.size()));
         Add32(out, e.dataDescriptor ? 0 : static_cast<std::uint32_t>(e.data.size()));

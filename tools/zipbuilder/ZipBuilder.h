@@ -13,12 +13,13 @@ namespace mx::zipbuilder {
 
 struct ZipEntrySpec {
     std::string name;
-    std::string data;                       // the file's contents
-    std::uint16_t method = 0;               // 0 stores data; otherwise packed is written as it is
-    std::string packed;                     // packed bytes for method != 0
-    std::uint16_t flags = 0;                // bit 0 is set automatically when password is given
-    std::uint16_t versionNeeded = 20;       // the version needed to extract, in the local and central headers
-    std::uint32_t dosDateTime = 0x2B6A6A16; // 2001-11-10 13:16:44
+    std::string data;                              // the file's contents
+    std::uint16_t method = 0;                      // 0 stores data; otherwise packed is written as it is
+    std::string packed;                            // packed bytes for method != 0
+    std::uint16_t flags = 0;                       // bit 0 is set automatically when password is given
+    std::uint16_t versionNeeded = 20;              // the version needed to extract, in the local and central headers
+    std::uint32_t dosDateTime = 0x2B6A6A16;        // 2001-11-10 13:16:44
+    std::optional<std::uint32_t> localDosDateTime; // the local header's, where it differs (streaming writers leave 0)
     std::uint32_t externalAttr = 0x20;
     std::string password;                         // encrypts the entry traditionally
     std::string encryptionFiller = "0123456789a"; // the encryption header's first 11 bytes
