@@ -116,6 +116,7 @@ inline std::uint64_t Load64(const std::uint8_t* p) {
     return v;
 }
 inline void Store64(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
+inline void Copy16(std::uint8_t* to, const std::uint8_t* from) { std::memcpy(to, from, 16); }
 
 // The low len bits of code, in reverse order.
 inline std::uint32_t ReverseBits(std::uint32_t code, unsigned len) {
@@ -366,6 +367,7 @@ private:
     // The loop itself, compiled once for every processor and once more for
     // those with the BMI2 shifts and masks, which take a third fewer steps per
     // symbol. Kept out of line: the slow loop's state would crowd its registers.
+    template <bool kBmi2>
     [[gnu::always_inline]] inline FastExit FastLoop(const Table& lit, const Table& dist, const FastTables& fast);
     [[gnu::noinline]] FastExit FastLoopPlain(const Table& lit, const Table& dist, const FastTables& fast);
 #if MX_INFLATE_BMI2
@@ -715,7 +717,7 @@ inline void CopyShortDistance(std::uint8_t* dst, std::uint32_t distance, std::ui
 // One pass of the word-at-a-time loop: its reader, its writer and its tables.
 // Everything here is meant for registers, so every step is inlined into the
 // loop; a call would put the state back in memory.
-struct FastPass {
+template <bool kBmi2> struct FastPass {
     // The reader takes whole words from in. Only the low byte of bc is the
     // count: a fast entry's low byte is what it consumes, so the whole entry is
     // subtracted, which saves a mask per symbol. Settle puts the bits above right.
@@ -751,12 +753,19 @@ struct FastPass {
     }
     // The value of a fast length or distance entry: its base plus its extra bits.
     [[gnu::always_inline]] std::uint32_t Value(std::uint32_t e) {
-        unsigned all = e & 0xFF;
         // The code's length is in bits 8 to 11 and bits 12 and 13 are clear: a
         // shift takes its count modulo 64 anyway, so no mask is needed.
-        auto v = static_cast<std::uint32_t>((bb & Mask(all)) >> ((e >> 8) & 63));
+        auto v = static_cast<std::uint32_t>(LowBits(e) >> ((e >> 8) & 63));
         ConsumeEntry(e);
         return (e >> 16) + v;
+    }
+    // The bits of bb below the count in e's low byte: one instruction with
+    // BMI2, which reads just that byte; four without.
+    [[gnu::always_inline]] std::uint64_t LowBits(std::uint32_t e) const {
+#if MX_INFLATE_BMI2 && defined(__x86_64__)
+        if constexpr (kBmi2) return __builtin_ia32_bzhi_di(bb, e);
+#endif
+        return bb & Mask(e & 0xFF);
     }
     // The value of an entry of the block's own tables: its base plus its extra bits.
     [[gnu::always_inline]] std::uint32_t ExtraValue(std::uint32_t x) {
@@ -811,7 +820,22 @@ struct FastPass {
     [[gnu::always_inline]] void CopyMatch(std::uint32_t distance, std::uint32_t n) {
         const std::uint8_t* src = out - distance;
         std::uint8_t* const end = out + n;
-        if (distance >= 8) [[likely]] {
+        if (distance >= 16) [[likely]] {
+            // Sixteen bytes a step where the source allows it: fewer loads and
+            // stores than words for the short matches that text is made of.
+            Copy16(out, src);
+            Copy16(out + 16, src + 16);
+            if (n > 32) {
+                out += 32;
+                src += 32;
+                do {
+                    Copy16(out, src);
+                    Copy16(out + 16, src + 16);
+                    out += 32;
+                    src += 32;
+                } while (out < end);
+            }
+        } else if (distance >= 8) {
             // Each word's source is final before it is read. Five words hold
             // most matches whole, without a branch on the length.
             Store64(out, Load64(src));
@@ -995,16 +1019,16 @@ FastExit Inflater::FastCodes(const Table& lit, const Table& dist, const FastTabl
 }
 
 FastExit Inflater::FastLoopPlain(const Table& lit, const Table& dist, const FastTables& fast) {
-    return FastLoop(lit, dist, fast);
+    return FastLoop<false>(lit, dist, fast);
 }
 
 #if MX_INFLATE_BMI2
 FastExit Inflater::FastLoopBmi2(const Table& lit, const Table& dist, const FastTables& fast) {
-    return FastLoop(lit, dist, fast);
+    return FastLoop<true>(lit, dist, fast);
 }
 #endif
 
-FastExit Inflater::FastLoop(const Table& lit, const Table& dist, const FastTables& fast) {
+template <bool kBmi2> FastExit Inflater::FastLoop(const Table& lit, const Table& dist, const FastTables& fast) {
     std::int64_t quiet = QuietInput();
     if (quiet < kFastMinInput) return FastExit::NotEntered;
 
@@ -1015,7 +1039,7 @@ FastExit Inflater::FastLoop(const Table& lit, const Table& dist, const FastTable
     unsigned bc = bitCount_;
     std::uint8_t* const win = win_;
     std::uint8_t* out = win + w_;
-    FastPass pass{.in = in,
+    FastPass<kBmi2> pass{.in = in,
                   .inLast = inLast,
                   .bb = bb,
                   .bc = bc,
