@@ -211,21 +211,25 @@ void Libdeflate(benchmark::State& state, const Corpus& c, bool withCrc) {
 }
 
 // Interleaved so that the three are measured under the same machine noise.
-BENCHMARK_CAPTURE(Ours, text, Text(), true, Source::Memory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(Zlib, text, Text(), false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(Libdeflate, text, Text(), false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(Zlib, text_crc, Text(), true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(Libdeflate, text_crc, Text(), true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(Ours, text_file, Text(), true, Source::File)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// A repetition is short: on a machine shared with others, many of them with
+// --benchmark_enable_random_interleaving spread the noise over every row
+// alike, where one long run each would catch it on some rows only.
+constexpr double kMinTime = 0.3;
+BENCHMARK_CAPTURE(Ours, text, Text(), true, Source::Memory)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
+BENCHMARK_CAPTURE(Zlib, text, Text(), false)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
+BENCHMARK_CAPTURE(Libdeflate, text, Text(), false)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
+BENCHMARK_CAPTURE(Zlib, text_crc, Text(), true)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
+BENCHMARK_CAPTURE(Libdeflate, text_crc, Text(), true)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
+BENCHMARK_CAPTURE(Ours, text_file, Text(), true, Source::File)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
 BENCHMARK_CAPTURE(Ours, text_slow_loop_only, Text(), false, Source::Memory)
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
-BENCHMARK_CAPTURE(Ours, binary, Binary(), true, Source::Memory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(Zlib, binary, Binary(), false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(Libdeflate, binary, Binary(), false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(Zlib, binary_crc, Binary(), true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(Libdeflate, binary_crc, Binary(), true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(Ours, binary_file, Binary(), true, Source::File)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    ->MinTime(kMinTime);
+BENCHMARK_CAPTURE(Ours, binary, Binary(), true, Source::Memory)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
+BENCHMARK_CAPTURE(Zlib, binary, Binary(), false)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
+BENCHMARK_CAPTURE(Libdeflate, binary, Binary(), false)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
+BENCHMARK_CAPTURE(Zlib, binary_crc, Binary(), true)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
+BENCHMARK_CAPTURE(Libdeflate, binary_crc, Binary(), true)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
+BENCHMARK_CAPTURE(Ours, binary_file, Binary(), true, Source::File)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
 
 } // namespace
 

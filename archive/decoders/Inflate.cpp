@@ -760,10 +760,16 @@ template <bool kBmi2> struct FastPass {
         return (e >> 16) + v;
     }
     // The bits of bb below the count in e's low byte: one instruction with
-    // BMI2, which reads just that byte; four without.
+    // BMI2, which reads just that byte; four without. Written out, because
+    // neither compiler makes it of the mask, and the builtin would need the
+    // whole pass compiled for BMI2.
     [[gnu::always_inline]] std::uint64_t LowBits(std::uint32_t e) const {
 #if MX_INFLATE_BMI2 && defined(__x86_64__)
-        if constexpr (kBmi2) return __builtin_ia32_bzhi_di(bb, e);
+        if constexpr (kBmi2) {
+            std::uint64_t low;
+            asm("bzhi %2, %1, %0" : "=r"(low) : "r"(bb), "r"(static_cast<std::uint64_t>(e)));
+            return low;
+        }
 #endif
         return bb & Mask(e & 0xFF);
     }
