@@ -14,6 +14,7 @@
 
 #include "archive/ArcTypes.h"
 #include "archive/decoders/DecoderIO.h"
+#include "archive/decoders/MethodTable.h"
 #include "platform/File.h"
 
 namespace {
@@ -63,7 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file += "NOT-PART-OF-THE-ENTRY";
     Seen fast = DecodeOnce(file, size - 1, true, percent, mode);
     Seen slow = DecodeOnce(file, size - 1, false, percent, mode);
-    if (!(fast == slow)) {
+    archive::UseInflateLoopForEveryProcessor(true);
+    Seen plain = DecodeOnce(file, size - 1, true, percent, mode);
+    archive::UseInflateLoopForEveryProcessor(false);
+    if (!(fast == slow) || !(plain == slow)) {
         std::fprintf(stderr, "fast and slow loops disagree\n");
         std::abort();
     }

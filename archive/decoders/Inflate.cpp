@@ -1016,10 +1016,12 @@ template <bool kBmi2> struct FastPass {
 // round of literals takes at most 33 bits, so the two lookups that can follow
 // the entry after them (at most 20 + 11 bits further) are made from real bits
 // too.
+bool gLoopForEveryProcessor = false;
+
 FastExit Inflater::FastCodes(const Table& lit, const Table& dist, const FastTables& fast) {
 #if MX_INFLATE_BMI2
     static const bool haveBmi2 = __builtin_cpu_supports("bmi2");
-    if (haveBmi2) return FastLoopBmi2(lit, dist, fast);
+    if (haveBmi2 && !gLoopForEveryProcessor) return FastLoopBmi2(lit, dist, fast);
 #endif
     return FastLoopPlain(lit, dist, fast);
 }
@@ -1074,6 +1076,8 @@ template <bool kBmi2> FastExit Inflater::FastLoop(const Table& lit, const Table&
 }
 
 } // namespace
+
+void UseInflateLoopForEveryProcessor(bool use) { gLoopForEveryProcessor = use; }
 
 void InflateEntry(DecoderIO& io) {
     Inflater inflater(io);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/decoders/MethodTable.h"
 #include "tests/oracle/OracleSupport.h"
 #include "tests/support/DecodeHarness.h"
 #include "tests/support/LegacyZipReader.h"
@@ -233,9 +234,9 @@ TEST(InflateOracle, BytesAfterTheLastBlockAreNotRead) {
     }
 }
 
-// The fast loop must never change what the owner sees. Rows: one stream, then
-// the same stream cut short at many places, padded, and with single bytes
-// changed; each under several progress settings.
+// The fast loop, in either of its builds, must never change what the owner
+// sees. Rows: one stream, then the same stream cut short at many places,
+// padded, and with single bytes changed; each under several progress settings.
 TEST(InflateOracle, FastLoopIsInvisible) {
     struct Setting {
         int percent;
@@ -270,6 +271,10 @@ TEST(InflateOracle, FastLoopIsInvisible) {
                 DecodeResult slow = Inflate(packed, 0, false, s.percent, s.mode, total);
                 DecodeResult fast = Inflate(packed, 0, true, s.percent, s.mode, total);
                 ExpectSame(slow, fast, what);
+                archive::UseInflateLoopForEveryProcessor(true);
+                DecodeResult plain = Inflate(packed, 0, true, s.percent, s.mode, total);
+                archive::UseInflateLoopForEveryProcessor(false);
+                ExpectSame(slow, plain, what + "/every-processor loop");
             }
         }
     }
