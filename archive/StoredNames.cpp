@@ -4,6 +4,7 @@
 
 #include "archive/decoders/Crc32.h"
 #include "platform/NameText.h"
+#include "platform/Utf8.h"
 
 namespace mx::archive {
 
@@ -11,6 +12,7 @@ namespace {
 
 constexpr std::uint16_t kUtf8Flag = 0x0800;
 constexpr std::uint16_t kUnicodePathTag = 0x7075;
+constexpr std::uint8_t kMadeOnUnix = 3;
 
 std::uint16_t Le16At(const std::string& s, std::size_t at) {
     return static_cast<std::uint16_t>(static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1]) << 8);
@@ -54,7 +56,7 @@ std::string DecodeStoredName(const StoredName& name) {
     std::string utf8;
     if (UnicodePath(name, utf8))
         decoded = platform::NameFromUtf8(utf8);
-    else if (name.Flags & kUtf8Flag)
+    else if ((name.Flags & kUtf8Flag) || (name.MadeOn == kMadeOnUnix && platform::IsUtf8(name.Bytes)))
         decoded = platform::NameFromUtf8(name.Bytes);
     else
         decoded = platform::NameFromOem(name.Bytes);
@@ -67,13 +69,15 @@ zip::ReadOutcome ReadCentralStoredName(platform::File& file, const zip::CentralE
     const zip::ReadOutcome read = zip::ReadName(file, entry, name.Bytes);
     if (!read.Ok()) return read;
     name.Flags = entry.View().Flags();
+    name.MadeOn = entry.View().MadeOnSystem();
     const zip::ReadOutcome extra = zip::ReadExtra(file, entry, name.Extra);
     return extra.Status == zip::ReadStatus::SystemError ? extra : zip::ReadOutcome{};
 }
 
-zip::ReadOutcome ReadLocalStoredName(platform::File& file, const zip::LocalEntry& local, StoredName& name) {
+zip::ReadOutcome ReadLocalStoredName(platform::File& file, const zip::LocalEntry& local, const CentralHeaderView& central,
+                                     StoredName& name) {
     const LocalHeaderView h = local.View();
-    name = StoredName{local.Name, h.Flags()};
+    name = StoredName{local.Name, h.Flags(), {}, central.MadeOnSystem()};
     if (h.ExtraLength() == 0) return {};
     name.Extra.resize(h.ExtraLength());
     std::size_t got = 0;

@@ -232,7 +232,7 @@ bool ZipRun::ExtractEntry(std::size_t index) {
 
     z.ScanPos = zip::Clamp32(local.DataPosition - header.ExtraLength());
     StoredName localName;
-    RaiseIfFailed(ReadLocalStoredName(archive_, local, localName));
+    RaiseIfFailed(ReadLocalStoredName(archive_, local, selected_[index].Central.View(), localName));
     z.ComposeOutputName(localName);
 
     ++z.RecNum;

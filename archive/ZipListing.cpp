@@ -48,7 +48,7 @@ std::int32_t ListZipEntries(TUnZIP& z, std::vector<ListedEntry>& entries) {
                 const zip::LocalEntry local = zip::ReadLocalHeader(archive, localOffset);
                 listed.localHeaderFound = local.Outcome.Ok();
                 StoredName localName;
-                if (local.Outcome.Ok() && !local.Name.empty() && ReadLocalStoredName(archive, local, localName).Ok())
+                if (local.Outcome.Ok() && !local.Name.empty() && ReadLocalStoredName(archive, local, h, localName).Ok())
                     listed.name = DecodeStoredName(localName);
             }
             entries.push_back(std::move(listed));

@@ -300,7 +300,7 @@ bool Run::Prepare(const SelectedEntry& e, Slot& slot, std::optional<EntryJob>& j
     const std::uint32_t expectedCrc = (localFlags & 0x08) ? e.centralCrc : localCrc;
     std::int32_t scanPos = zip::Clamp32(local.DataPosition - header.ExtraLength());
     StoredName localName;
-    if (!ReadLocalStoredName(archive_, local, localName).Ok()) return false;
+    if (!ReadLocalStoredName(archive_, local, e.central.View(), localName).Ok()) return false;
     z_.ComposeOutputName(localName);
     const std::string name = z_.OutputName;
 

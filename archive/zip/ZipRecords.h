@@ -38,6 +38,8 @@ inline std::uint64_t Le64(const std::uint8_t* p) {
 struct CentralHeaderView {
     const std::uint8_t* h;
     std::uint32_t Signature() const { return Le32(h); }
+    // The system the entry was made on: the high byte of "version made by".
+    std::uint8_t MadeOnSystem() const { return h[5]; }
     std::uint16_t Flags() const { return Le16(h + 8); }
     std::uint16_t Method() const { return Le16(h + 10); }
     std::uint32_t DosDateTime() const { return Le32(h + 12); }

@@ -1,6 +1,7 @@
 // What a stored name becomes: OEM text, or UTF-8 when flag bit 11 or a matching
-// Info-ZIP Unicode path field (0x7075) says so. The program names files in the
-// ANSI code page on Windows (1252 under the tests) and in UTF-8 on Linux.
+// Info-ZIP Unicode path field (0x7075) says so, or when the entry was made on
+// Unix and the name is well-formed UTF-8. The program names files in the ANSI
+// code page on Windows (1252 under the tests) and in UTF-8 on Linux.
 #include <gtest/gtest.h>
 
 #include "archive/StoredNames.h"
@@ -12,6 +13,7 @@ using mx::archive::StoredName;
 namespace {
 
 constexpr std::uint16_t kUtf8 = 0x0800;
+constexpr std::uint8_t kMadeOnDos = 0, kMadeOnUnix = 3, kMadeOnNtfs = 11;
 
 using mx::zipbuilder::Le16;
 using mx::zipbuilder::Le32;
@@ -33,7 +35,7 @@ constexpr bool kWindows = false;
 
 } // namespace
 
-TEST(DecodeStoredName, EncodingComesFromTheFlagOrAMatchingUnicodePathField) {
+TEST(DecodeStoredName, EncodingComesFromTheFlagAUnicodePathFieldOrAUnixMaker) {
     struct Case {
         const char* what;
         StoredName stored;
@@ -113,6 +115,23 @@ TEST(DecodeStoredName, EncodingComesFromTheFlagOrAMatchingUnicodePathField) {
          "a.txt",
          "a.txt"},
         {"empty name", {""}, "", ""},
+        // Info-ZIP's zip on Unix writes UTF-8 with neither the flag nor the field.
+        {"unmarked UTF-8 made on Unix", {uber, 0, {}, kMadeOnUnix}, uberLinux, uberAnsi},
+        {"made on Unix, not UTF-8: OEM",
+         {"\x81"
+          "ber.txt",
+          0, {}, kMadeOnUnix},
+         "\xC3\xBC"
+         "ber.txt",
+         "\xFC"
+         "ber.txt"},
+        {"made on Unix, overlong slash: OEM", {"\xC0\xAF", 0, {}, kMadeOnUnix}, "+\xC2\xBB", "+\xBB"},
+        {"made on DOS, UTF-8 bytes: OEM", {"\xC3\x9C", 0, {}, kMadeOnDos}, "+\xC2\xA3", "+\xA3"},
+        {"made on NTFS, UTF-8 bytes: OEM", {"\xC3\x9C", 0, {}, kMadeOnNtfs}, "+\xC2\xA3", "+\xA3"},
+        {"field wins over a Unix maker",
+         {"\xC3\x9C", 0, UnicodePath("y.txt", "\xC3\x9C"), kMadeOnUnix},
+         "y.txt",
+         "y.txt"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DecodeStoredName(c.stored), kWindows ? c.onWindows : c.onLinux) << c.what;

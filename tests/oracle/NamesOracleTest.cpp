@@ -1,8 +1,7 @@
-// Names as today's archivers store them (UTF-8 by flag bit 11, folder entries,
-// names differing only in case), extracted by mxunzip on Linux: the files must
-// be the source's, under the names unzip and 7z give them. (Info-ZIP's zip on
-// Linux stores UTF-8 with neither the flag nor a Unicode path field, marked only
-// by the Unix host of "version made by"; such names are read as OEM text.)
+// Names as today's archivers store them (UTF-8 by flag bit 11 or by the Unix
+// system of "version made by" alone, folder entries, names differing only in
+// case), extracted by mxunzip on Linux: the files must be the source's, under
+// the names unzip and 7z give them.
 #include <gtest/gtest.h>
 
 #include "platform/HostPaths.h"
@@ -46,6 +45,7 @@ TEST(NamesOracle, Utf8NamesFolderEntriesAndCaseOfTodaysArchivers) {
         {"python zipfile (flag bit 11, folder entries)", "python3", kPythonZip},
         {"7z (flag bit 11)", "7z", "7z a -bd -tzip {out} . >/dev/null"},
         {"bsdtar (flag bit 11, data descriptors)", "bsdtar", "bsdtar --format zip -cf {out} ."},
+        {"Info-ZIP zip (unmarked UTF-8 made on Unix)", "zip", "zip -q -r {out} ."},
     };
     struct Oracle {
         const char* tool;
