@@ -74,8 +74,8 @@ zip::ReadOutcome ReadCentralStoredName(platform::File& file, const zip::CentralE
     return extra.Status == zip::ReadStatus::SystemError ? extra : zip::ReadOutcome{};
 }
 
-zip::ReadOutcome ReadLocalStoredName(platform::File& file, const zip::LocalEntry& local, const CentralHeaderView& central,
-                                     StoredName& name) {
+zip::ReadOutcome ReadLocalStoredName(platform::File& file, const zip::LocalEntry& local,
+                                     const CentralHeaderView& central, StoredName& name) {
     const LocalHeaderView h = local.View();
     name = StoredName{local.Name, h.Flags(), {}, central.MadeOnSystem()};
     if (h.ExtraLength() == 0) return {};

@@ -40,7 +40,7 @@ std::string DecodeStoredName(const StoredName& name);
 // inside counts as far as it goes. A failure of the file layer is returned,
 // never taken for a missing field.
 zip::ReadOutcome ReadCentralStoredName(platform::File& file, const zip::CentralEntry& entry, StoredName& name);
-zip::ReadOutcome ReadLocalStoredName(platform::File& file, const zip::LocalEntry& local, const CentralHeaderView& central,
-                                     StoredName& name);
+zip::ReadOutcome ReadLocalStoredName(platform::File& file, const zip::LocalEntry& local,
+                                     const CentralHeaderView& central, StoredName& name);
 
 } // namespace mx::archive

@@ -52,8 +52,8 @@ namespace {
 #endif
 
 constexpr std::uint32_t kWindowSize = static_cast<std::uint32_t>(DecoderIO::kBufferSize);
-// The fast loop copies a match in whole words, and at least kOvercopy bytes of
-// them: what it writes beyond the match is the oldest history, which it reads
+// The fast loop copies a match in whole words or 16-byte steps, and writes up
+// to kOvercopy bytes beyond it: that is the oldest history, which it reads
 // from the copy below the window instead, and puts back when it leaves. It
 // stays far enough from the window's end for a match of 258 bytes and that.
 constexpr std::uint32_t kOvercopy = 40;
@@ -1003,6 +1003,9 @@ template <bool kBmi2> struct FastPass {
     }
 };
 
+// Set by tests only, while no entry is being decoded.
+bool gLoopForEveryProcessor = false;
+
 // The word-at-a-time loop. Entered at a symbol's start with the slow reader's
 // state; leaves either after the end-of-block code or at a symbol's start with
 // the state the slow reader would have after that symbol's first NeedBits.
@@ -1016,8 +1019,6 @@ template <bool kBmi2> struct FastPass {
 // round of literals takes at most 33 bits, so the two lookups that can follow
 // the entry after them (at most 20 + 11 bits further) are made from real bits
 // too.
-bool gLoopForEveryProcessor = false;
-
 FastExit Inflater::FastCodes(const Table& lit, const Table& dist, const FastTables& fast) {
 #if MX_INFLATE_BMI2
     static const bool haveBmi2 = __builtin_cpu_supports("bmi2");
@@ -1048,15 +1049,15 @@ template <bool kBmi2> FastExit Inflater::FastLoop(const Table& lit, const Table&
     std::uint8_t* const win = win_;
     std::uint8_t* out = win + w_;
     FastPass<kBmi2> pass{.in = in,
-                  .inLast = inLast,
-                  .bb = bb,
-                  .bc = bc,
-                  .out = out,
-                  .outLast = win + kFastWindowLimit,
-                  .arena = arena_.data(),
-                  .fastLit = fast.entries,
-                  .lit = lit,
-                  .dist = dist};
+                         .inLast = inLast,
+                         .bb = bb,
+                         .bc = bc,
+                         .out = out,
+                         .outLast = win + kFastWindowLimit,
+                         .arena = arena_.data(),
+                         .fastLit = fast.entries,
+                         .lit = lit,
+                         .dist = dist};
     FastExit exit = pass.Rounds();
     if (exit == FastExit::Stopped) pass.RoundsNearWindowEnd();
 

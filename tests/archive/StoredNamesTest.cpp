@@ -120,7 +120,9 @@ TEST(DecodeStoredName, EncodingComesFromTheFlagAUnicodePathFieldOrAUnixMaker) {
         {"made on Unix, not UTF-8: OEM",
          {"\x81"
           "ber.txt",
-          0, {}, kMadeOnUnix},
+          0,
+          {},
+          kMadeOnUnix},
          "\xC3\xBC"
          "ber.txt",
          "\xFC"
