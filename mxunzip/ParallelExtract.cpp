@@ -48,7 +48,6 @@ constexpr std::int64_t kBatchBytes = 256 * 1024;
 // enough work to pay for waking the worker: where this thread is the slower
 // one, waking a worker for every few small entries costs more than it brings.
 constexpr std::int64_t kEagerBytes = 64 * 1024;
-constexpr std::int32_t kStoredCheckHereLimit = 64 * 1024;
 
 class Run {
 public:
@@ -359,10 +358,7 @@ bool Run::Prepare(const SelectedEntry& e, Slot& slot, std::optional<EntryJob>& j
     j.externalAttr = e.externalAttr;
     j.testOnly = z_.TestOnly;
     j.setDate = setDate_;
-    // A stored entry that is only checked is checked here up to a larger
-    // size: the check costs less than handing the entry to a worker.
-    const bool checkedHere = j.testOnly && e.method == 0 && (e.flags & 1) == 0;
-    if (j.params.PackedSize >= 0 && j.params.PackedSize < (checkedHere ? kStoredCheckHereLimit : kReadAlongLimit)) {
+    if (j.params.PackedSize >= 0 && j.params.PackedSize < kReadAlongLimit) {
         // Read here, through the block the local header came from, as the
         // decoder would read it: what the file holds of it, up to its size.
         j.packedBytes.resize(static_cast<std::size_t>(j.params.PackedSize));

@@ -252,7 +252,7 @@ std::string Varied(std::size_t size, std::uint32_t seed) {
 }
 
 // Entries large enough to be written by a thread of their own, and stored ones
-// that a test checks without handing them over.
+// between the sizes read along and those written by a thread of their own.
 TEST(MxUnzipParallel, LargeEntriesWrittenBehindLeaveWhatOneThreadLeaves) {
     const std::string text = Varied(3 << 20, 1), binary = Varied(2 << 20, 2);
     const std::string archive =
@@ -260,7 +260,6 @@ TEST(MxUnzipParallel, LargeEntriesWrittenBehindLeaveWhatOneThreadLeaves) {
                      {.name = "big.txt", .data = text, .method = 8, .packed = mx::test::DeflateFixed(text)},
                      {.name = "big.bin", .data = binary},
                      {.name = "small.txt", .data = "small\n"},
-                     // Stored entries that a test checks on the calling thread.
                      {.name = "mid.bin", .data = binary.substr(0, 40000)},
                      {.name = "midbad.bin", .data = binary.substr(0, 50000), .crc = 1},
                      {.name = "bad.txt", .data = text, .method = 8, .packed = mx::test::DeflateFixed(text), .crc = 1},
