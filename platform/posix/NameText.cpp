@@ -59,6 +59,7 @@ std::string NameFromOem(const std::string& text) {
 }
 
 std::string NameFromUtf8(const std::string& text) {
+    if (IsAscii(text)) return text;
     std::string out;
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
