@@ -120,6 +120,8 @@ constexpr std::uint64_t kFold256High = 0x9570d49500000000u;  // x^319 mod P, ref
 constexpr std::uint64_t kFold256Low = 0x01b5fd1d00000000u;   // x^255 mod P, reflected
 constexpr std::uint64_t kFold1024High = 0x7d657a1000000000u; // x^1087 mod P, reflected
 constexpr std::uint64_t kFold1024Low = 0x7406fa9500000000u;  // x^1023 mod P, reflected
+constexpr std::uint64_t kFold2048High = 0x7cc8e1e700000000u; // x^2111 mod P, reflected
+constexpr std::uint64_t kFold2048Low = 0x03f9f86300000000u;  // x^2047 mod P, reflected
 
 __attribute__((target("pclmul,sse2"))) inline __m128i Load128(const std::uint8_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -193,6 +195,15 @@ template <bool kCopy> struct Taker {
         data += 32;
         return v;
     }
+    __attribute__((target("vpclmulqdq,avx512f,avx2,pclmul"))) __m512i Take512() {
+        __m512i v = _mm512_loadu_si512(data);
+        if constexpr (kCopy) {
+            _mm512_storeu_si512(copy, v);
+            copy += 64;
+        }
+        data += 64;
+        return v;
+    }
     __attribute__((target("vpclmulqdq,avx2,pclmul"))) __m128i Take128() {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
         if constexpr (kCopy) {
@@ -204,31 +215,16 @@ template <bool kCopy> struct Taker {
     }
 };
 
-// Lengths of 256 or more only.
+__attribute__((target("vpclmulqdq,avx2,pclmul"))) inline __m256i Broadcast256(std::uint64_t low, std::uint64_t high) {
+    return _mm256_set_epi64x(static_cast<long long>(low), static_cast<long long>(high), static_cast<long long>(low),
+                             static_cast<long long>(high));
+}
+
+// The end of both wide folds: one 256-bit lane folded into a 16-byte one, the
+// rest of the data in 16-byte steps and the last bytes through the tables.
 template <bool kCopy>
-__attribute__((target("vpclmulqdq,avx2,pclmul"))) void FoldCrc32Clmul256(std::uint32_t& crc, const std::uint8_t* data,
-                                                                         std::int32_t length, std::uint8_t* copy) {
-    Taker<kCopy> in{data, copy};
-    __m256i x0 = _mm256_xor_si256(in.Take256(), _mm256_zextsi128_si256(_mm_cvtsi32_si128(static_cast<int>(crc))));
-    __m256i x1 = in.Take256();
-    __m256i x2 = in.Take256();
-    __m256i x3 = in.Take256();
-    length -= 128;
-    const __m256i k1024 =
-        _mm256_set_epi64x(static_cast<long long>(kFold1024Low), static_cast<long long>(kFold1024High),
-                          static_cast<long long>(kFold1024Low), static_cast<long long>(kFold1024High));
-    while (length >= 128) {
-        x0 = _mm256_xor_si256(Fold256(x0, k1024), in.Take256());
-        x1 = _mm256_xor_si256(Fold256(x1, k1024), in.Take256());
-        x2 = _mm256_xor_si256(Fold256(x2, k1024), in.Take256());
-        x3 = _mm256_xor_si256(Fold256(x3, k1024), in.Take256());
-        length -= 128;
-    }
-    const __m256i k256 = _mm256_set_epi64x(static_cast<long long>(kFold256Low), static_cast<long long>(kFold256High),
-                                           static_cast<long long>(kFold256Low), static_cast<long long>(kFold256High));
-    __m256i y = _mm256_xor_si256(Fold256(x0, k256), x1);
-    y = _mm256_xor_si256(Fold256(y, k256), x2);
-    y = _mm256_xor_si256(Fold256(y, k256), x3);
+__attribute__((target("vpclmulqdq,avx2,pclmul"))) inline void FinishFromLane256(std::uint32_t& crc, __m256i y,
+                                                                                Taker<kCopy>& in, std::int32_t length) {
     const __m128i k128 = _mm_set_epi64x(static_cast<long long>(kFold128Low), static_cast<long long>(kFold128High));
     __m128i x = _mm_xor_si128(Fold(_mm256_castsi256_si128(y), k128), _mm256_extracti128_si256(y, 1));
     while (length >= 16) {
@@ -242,6 +238,85 @@ __attribute__((target("vpclmulqdq,avx2,pclmul"))) void FoldCrc32Clmul256(std::ui
     UpdateCrc32Sliced(r, rest, 16);
     UpdateCrc32(r, in.data, length);
     crc = r;
+}
+
+// Lengths of 256 or more only.
+template <bool kCopy>
+__attribute__((target("vpclmulqdq,avx2,pclmul"))) void FoldCrc32Clmul256(std::uint32_t& crc, const std::uint8_t* data,
+                                                                         std::int32_t length, std::uint8_t* copy) {
+    Taker<kCopy> in{data, copy};
+    __m256i x0 = _mm256_xor_si256(in.Take256(), _mm256_zextsi128_si256(_mm_cvtsi32_si128(static_cast<int>(crc))));
+    __m256i x1 = in.Take256();
+    __m256i x2 = in.Take256();
+    __m256i x3 = in.Take256();
+    length -= 128;
+    const __m256i k1024 = Broadcast256(kFold1024Low, kFold1024High);
+    while (length >= 128) {
+        x0 = _mm256_xor_si256(Fold256(x0, k1024), in.Take256());
+        x1 = _mm256_xor_si256(Fold256(x1, k1024), in.Take256());
+        x2 = _mm256_xor_si256(Fold256(x2, k1024), in.Take256());
+        x3 = _mm256_xor_si256(Fold256(x3, k1024), in.Take256());
+        length -= 128;
+    }
+    const __m256i k256 = Broadcast256(kFold256Low, kFold256High);
+    __m256i y = _mm256_xor_si256(Fold256(x0, k256), x1);
+    y = _mm256_xor_si256(Fold256(y, k256), x2);
+    y = _mm256_xor_si256(Fold256(y, k256), x3);
+    FinishFromLane256(crc, y, in, length);
+}
+
+// Four lanes of 64 bytes, 256 bytes a step, where the processor multiplies
+// 512-bit registers: twice the 256-bit fold's speed where those are as wide
+// inside as they are named (48 against 25 GB/s on the machine we measure on).
+#define MX_CRC32_TARGET_512 __attribute__((target("vpclmulqdq,avx512f,avx2,pclmul")))
+
+MX_CRC32_TARGET_512 inline __m512i Fold512(__m512i x, __m512i k, __m512i next) {
+    // 0x96 is the three-way exclusive or.
+    return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(x, k, 0x00), _mm512_clmulepi64_epi128(x, k, 0x11), next,
+                                     0x96);
+}
+
+MX_CRC32_TARGET_512 inline __m512i Broadcast512(std::uint64_t low, std::uint64_t high) {
+    const auto l = static_cast<long long>(low);
+    const auto h = static_cast<long long>(high);
+    return _mm512_set_epi64(l, h, l, h, l, h, l, h);
+}
+
+// Lengths of 256 or more only.
+template <bool kCopy>
+MX_CRC32_TARGET_512 void FoldCrc32Clmul512(std::uint32_t& crc, const std::uint8_t* data, std::int32_t length,
+                                           std::uint8_t* copy) {
+    Taker<kCopy> in{data, copy};
+    __m512i x0 = _mm512_xor_si512(in.Take512(), _mm512_set_epi64(0, 0, 0, 0, 0, 0, 0, crc));
+    __m512i x1 = in.Take512();
+    __m512i x2 = in.Take512();
+    __m512i x3 = in.Take512();
+    length -= 256;
+    const __m512i k2048 = Broadcast512(kFold2048Low, kFold2048High);
+    while (length >= 256) {
+        x0 = Fold512(x0, k2048, in.Take512());
+        x1 = Fold512(x1, k2048, in.Take512());
+        x2 = Fold512(x2, k2048, in.Take512());
+        x3 = Fold512(x3, k2048, in.Take512());
+        length -= 256;
+    }
+    const __m512i k512 = Broadcast512(kFold512Low, kFold512High);
+    __m512i y = Fold512(x0, k512, x1);
+    y = Fold512(y, k512, x2);
+    y = Fold512(y, k512, x3);
+    // The lanes are taken apart with the zeroing forms, which do what the plain
+    // ones do: GCC 12's headers give the plain ones an undefined operand that
+    // its own warning then reports.
+    const __m256i low = _mm512_maskz_extracti64x4_epi64(0xF, y, 0);
+    const __m256i high = _mm512_maskz_extracti64x4_epi64(0xF, y, 1);
+    const __m256i half = _mm256_xor_si256(Fold256(low, Broadcast256(kFold256Low, kFold256High)), high);
+    FinishFromLane256(crc, half, in, length);
+}
+
+bool HaveClmul512() {
+    static const bool have = __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx512f") &&
+                             __builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul");
+    return have;
 }
 
 void UpdateCrc32Clmul256(std::uint32_t& crc, const std::uint8_t* data, std::int32_t length) {
@@ -263,7 +338,7 @@ bool HaveClmul() {
 }
 #endif
 
-Crc32Steps gWidest = Crc32Steps::Fold256;
+Crc32Steps gWidest = Crc32Steps::Fold512;
 
 } // namespace
 
@@ -271,7 +346,11 @@ void LimitCrc32Steps(Crc32Steps widest) { gWidest = widest; }
 
 void UpdateCrc32Wide(std::uint32_t& crc, const std::uint8_t* data, std::int32_t length) {
 #ifdef MX_CRC32_CLMUL
-    if (gWidest == Crc32Steps::Fold256 && HaveClmul256()) {
+    if (length >= 256 && gWidest >= Crc32Steps::Fold512 && HaveClmul512()) {
+        FoldCrc32Clmul512<false>(crc, data, length, nullptr);
+        return;
+    }
+    if (gWidest >= Crc32Steps::Fold256 && HaveClmul256()) {
         UpdateCrc32Clmul256(crc, data, length);
         return;
     }
@@ -285,7 +364,11 @@ void UpdateCrc32Wide(std::uint32_t& crc, const std::uint8_t* data, std::int32_t 
 
 void UpdateCrc32WideCopying(std::uint32_t& crc, const std::uint8_t* data, std::int32_t length, std::uint8_t* copyTo) {
 #ifdef MX_CRC32_CLMUL
-    if (length >= 256 && gWidest == Crc32Steps::Fold256 && HaveClmul256()) {
+    if (length >= 256 && gWidest >= Crc32Steps::Fold512 && HaveClmul512()) {
+        FoldCrc32Clmul512<true>(crc, data, length, copyTo);
+        return;
+    }
+    if (length >= 256 && gWidest >= Crc32Steps::Fold256 && HaveClmul256()) {
         FoldCrc32Clmul256<true>(crc, data, length, copyTo);
         return;
     }

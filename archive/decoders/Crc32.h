@@ -20,8 +20,8 @@ void UpdateCrc32Wide(std::uint32_t& crc, const std::uint8_t* data, std::int32_t 
 void UpdateCrc32WideCopying(std::uint32_t& crc, const std::uint8_t* data, std::int32_t length, std::uint8_t* copyTo);
 // The widest steps UpdateCrc32Wide may take; it takes no wider ones than the
 // processor has. For tests, so that every path runs on a machine that has the
-// widest; Fold256 by default. Not thread-safe.
-enum class Crc32Steps { Tables, Fold128, Fold256 };
+// widest; Fold512 by default. Not thread-safe.
+enum class Crc32Steps { Tables, Fold128, Fold256, Fold512 };
 void LimitCrc32Steps(Crc32Steps widest);
 
 } // namespace mx::archive

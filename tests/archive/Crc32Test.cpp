@@ -45,12 +45,12 @@ TEST(Crc32, WideStepsGiveTheSameRegisterAsSingleSteps) {
     std::vector<std::uint8_t> data(70000);
     for (std::size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<std::uint8_t>(i * 131 + 7 + (i >> 9));
-    // Lengths around the 16-, 64- and 128-byte steps, a whole window and more,
+    // Lengths around the 16-, 64-, 128- and 256-byte steps, a whole window and more,
     // from odd addresses and with registers other than the starting one.
-    for (Crc32Steps widest : {Crc32Steps::Fold256, Crc32Steps::Fold128, Crc32Steps::Tables}) {
+    for (Crc32Steps widest : {Crc32Steps::Fold512, Crc32Steps::Fold256, Crc32Steps::Fold128, Crc32Steps::Tables}) {
         LimitCrc32Steps(widest);
-        for (std::int32_t length : {0,   1,   15,  16,  17,  31,  32,  63,  64,  65,   79,    80,   127,
-                                    128, 129, 191, 255, 256, 257, 383, 384, 999, 1000, 32768, 69997}) {
+        for (std::int32_t length : {0,   1,   15,  16,  17,  31,  32,  63,  64,  65,  79,  80,   127,   128,
+                                    129, 191, 255, 256, 257, 383, 384, 511, 512, 513, 999, 1000, 32768, 69997}) {
             for (std::uint32_t start : {0xFFFFFFFFu, 0u, 0x9E3779B9u}) {
                 for (std::size_t offset : {1, 3}) {
                     std::uint32_t narrow = start, wide = start;
@@ -74,5 +74,5 @@ TEST(Crc32, WideStepsGiveTheSameRegisterAsSingleSteps) {
             }
         }
     }
-    LimitCrc32Steps(Crc32Steps::Fold256);
+    LimitCrc32Steps(Crc32Steps::Fold512);
 }
