@@ -132,10 +132,18 @@ inline std::uint32_t ReverseBits(std::uint32_t code, unsigned len) {
 using LengthCounts = std::array<unsigned, 17>;
 
 inline LengthCounts CountLengths(const std::uint8_t* lengths, unsigned n) {
-    LengthCounts count{};
-    for (unsigned i = 0; i < n; ++i)
-        ++count[lengths[i]];
-    return count;
+    // Neighbours mostly share a length: two counts taken in turn keep each
+    // increment from waiting on the one before.
+    LengthCounts even{}, odd{};
+    unsigned i = 0;
+    for (; i + 1 < n; i += 2) {
+        ++even[lengths[i]];
+        ++odd[lengths[i + 1]];
+    }
+    if (i < n) ++even[lengths[i]];
+    for (unsigned len = 0; len < even.size(); ++len)
+        even[len] += odd[len];
+    return even;
 }
 
 // The symbols that have a code, in the canonical order of their codes: by
@@ -154,6 +162,21 @@ inline void SortCanonically(const std::uint8_t* lengths, unsigned n, const Lengt
     std::copy(order.start, order.start + 18, next);
     for (unsigned sym = 0; sym < n; ++sym)
         if (lengths[sym] != 0) order.symbols[next[lengths[sym]]++] = static_cast<std::uint16_t>(sym);
+}
+
+// A code as its lengths describe it, worked out once for both of its tables.
+struct CanonicalCode {
+    const std::uint8_t* lengths;
+    unsigned n;
+    LengthCounts count;
+    CanonicalOrder order;
+};
+
+inline void DescribeCode(const std::uint8_t* lengths, unsigned n, CanonicalCode& code) {
+    code.lengths = lengths;
+    code.n = n;
+    code.count = CountLengths(lengths, n);
+    SortCanonically(lengths, n, code.count, code.order);
 }
 
 // Kraft's count for lengths shortest to longest: how many codes of the longest
@@ -336,7 +359,7 @@ private:
         haveFixed_ = false;
     }
 
-    BuildResult BuildTable(const std::uint8_t* lengths, unsigned n, unsigned s, const std::uint16_t* bases,
+    BuildResult BuildTable(const CanonicalCode& code, unsigned s, const std::uint16_t* bases,
                            const std::uint8_t* extras, unsigned requested, Table& out);
 
     // --- blocks ---
@@ -360,7 +383,7 @@ private:
     void Stored();
     void Fixed();
     void Dynamic();
-    static void BuildFastTable(const std::uint8_t* lengths, unsigned n, unsigned s, const std::uint16_t* bases,
+    static void BuildFastTable(const CanonicalCode& code, unsigned s, const std::uint16_t* bases,
                                const std::uint8_t* extras, unsigned bits, std::uint32_t* table);
     bool Codes(const Table& lit, const Table& dist, const FastTables& fast);
     FastExit FastCodes(const Table& lit, const Table& dist, const FastTables& fast);
@@ -376,9 +399,11 @@ private:
 #endif
 };
 
-BuildResult Inflater::BuildTable(const std::uint8_t* lengths, unsigned n, unsigned s, const std::uint16_t* bases,
+BuildResult Inflater::BuildTable(const CanonicalCode& code, unsigned s, const std::uint16_t* bases,
                                  const std::uint8_t* extras, unsigned requested, Table& out) {
-    LengthCounts count = CountLengths(lengths, n);
+    const unsigned n = code.n;
+    LengthCounts count = code.count;
+    const CanonicalOrder& order = code.order;
     out = Table{};
     if (count[0] == n) {
         // No codes at all: a table in which every lookup finds an invalid code.
@@ -395,12 +420,10 @@ BuildResult Inflater::BuildTable(const std::uint8_t* lengths, unsigned n, unsign
 
     const std::int32_t y = UnusedCodes(count, kmin, g);
     if (y < 0) return BuildResult::OverSubscribed;
-    CanonicalOrder order;
-    SortCanonically(lengths, n, count, order);
     const unsigned realAtG = count[g];
     count[g] += static_cast<unsigned>(y); // filler codes: no symbol, invalid entries
     const std::array<std::uint32_t, 17> firstCode = FirstCodes(count, kmin, g);
-    const unsigned el = n > 256 ? lengths[256] : 16;
+    const unsigned el = n > 256 ? code.lengths[256] : 16;
 
     struct Level {
         std::uint32_t table;
@@ -480,17 +503,16 @@ BuildResult Inflater::BuildTable(const std::uint8_t* lengths, unsigned n, unsign
 // length, which gives every shorter code all the entries its bits lead to. An
 // entry no code reaches is a gap of an incomplete code or the start of a code
 // longer than the table: both kFastSlow.
-void Inflater::BuildFastTable(const std::uint8_t* lengths, unsigned n, unsigned s, const std::uint16_t* bases,
+void Inflater::BuildFastTable(const CanonicalCode& code, unsigned s, const std::uint16_t* bases,
                               const std::uint8_t* extras, unsigned bits, std::uint32_t* table) {
-    CanonicalOrder order;
-    SortCanonically(lengths, n, CountLengths(lengths, n), order);
+    const CanonicalOrder& order = code.order;
     table[0] = table[1] = kFastSlow;
-    std::uint32_t code = 0;
+    std::uint32_t codeword = 0;
     for (unsigned len = 1; len <= bits; ++len) {
         if (len > 1) std::memcpy(table + (1u << (len - 1)), table, sizeof(std::uint32_t) << (len - 1));
-        for (unsigned k = order.start[len]; k < order.start[len + 1]; ++k, ++code)
-            table[ReverseBits(code, len)] = FastSymbolEntry(order.symbols[k], len, s, bases, extras);
-        code <<= 1;
+        for (unsigned k = order.start[len]; k < order.start[len + 1]; ++k, ++codeword)
+            table[ReverseBits(codeword, len)] = FastSymbolEntry(order.symbols[k], len, s, bases, extras);
+        codeword <<= 1;
     }
 }
 
@@ -525,30 +547,28 @@ void Inflater::Stored() {
 }
 
 void Inflater::Fixed() {
-    if (!haveFixed_) {
-        std::uint8_t lengths[288];
-        std::fill(lengths, lengths + 144, std::uint8_t{8});
-        std::fill(lengths + 144, lengths + 256, std::uint8_t{9});
-        std::fill(lengths + 256, lengths + 280, std::uint8_t{7});
-        std::fill(lengths + 280, lengths + 288, std::uint8_t{8});
-        BuildTable(lengths, 288, 257, kLengthBase, kLengthExtra, 7, fixedLit_);
-        // Two of the 32 five-bit codes have no symbol: an incomplete code, and
-        // accepted here.
-        std::uint8_t distLengths[30];
-        std::fill(distLengths, distLengths + 30, std::uint8_t{5});
-        BuildTable(distLengths, 30, 0, kDistBase, kDistExtra, 5, fixedDist_);
-        haveFixed_ = true;
-    }
-    if (!haveFixedFast_) {
+    if (!haveFixed_ || !haveFixedFast_) {
         std::uint8_t lengths[288 + 30];
         std::fill(lengths, lengths + 144, std::uint8_t{8});
         std::fill(lengths + 144, lengths + 256, std::uint8_t{9});
         std::fill(lengths + 256, lengths + 280, std::uint8_t{7});
-        std::fill(lengths + 280, lengths + 318, std::uint8_t{8});
+        std::fill(lengths + 280, lengths + 288, std::uint8_t{8});
+        // Two of the 32 five-bit distance codes have no symbol: an incomplete
+        // code, and accepted here.
         std::fill(lengths + 288, lengths + 318, std::uint8_t{5});
-        BuildFastTable(lengths, 288, 257, kLengthBase, kLengthExtra, kFastLitBits, fixedFast_.Lit());
-        BuildFastTable(lengths + 288, 30, 0, kDistBase, kDistExtra, kFastDistBits, fixedFast_.Dist());
-        haveFixedFast_ = true;
+        CanonicalCode lit, dist;
+        DescribeCode(lengths, 288, lit);
+        DescribeCode(lengths + 288, 30, dist);
+        if (!haveFixed_) {
+            BuildTable(lit, 257, kLengthBase, kLengthExtra, 7, fixedLit_);
+            BuildTable(dist, 0, kDistBase, kDistExtra, 5, fixedDist_);
+            haveFixed_ = true;
+        }
+        if (!haveFixedFast_) {
+            BuildFastTable(lit, 257, kLengthBase, kLengthExtra, kFastLitBits, fixedFast_.Lit());
+            BuildFastTable(dist, 0, kDistBase, kDistExtra, kFastDistBits, fixedFast_.Dist());
+            haveFixedFast_ = true;
+        }
     }
     if (!Codes(fixedLit_, fixedDist_, fixedFast_)) Fail(failBadBlock);
 }
@@ -571,8 +591,11 @@ void Inflater::Dynamic() {
         DumpBits(3);
     }
     Table lengthCode;
-    if (BuildTable(lengths, 19, 19, nullptr, nullptr, 7, lengthCode) != BuildResult::Complete)
-        Fail(failIncompleteCodeSet);
+    {
+        CanonicalCode code;
+        DescribeCode(lengths, 19, code);
+        if (BuildTable(code, 19, nullptr, nullptr, 7, lengthCode) != BuildResult::Complete) Fail(failIncompleteCodeSet);
+    }
     std::fill(lengths, lengths + 19, std::uint8_t{0});
 
     unsigned total = hlit + hdist;
@@ -602,13 +625,15 @@ void Inflater::Dynamic() {
     }
 
     ReleaseTables();
+    CanonicalCode litCode, distCode;
+    DescribeCode(lengths, hlit, litCode);
+    DescribeCode(lengths + hlit, hdist, distCode);
     Table lit, dist;
-    if (BuildTable(lengths, hlit, 257, kLengthBase, kLengthExtra, 9, lit) != BuildResult::Complete)
+    if (BuildTable(litCode, 257, kLengthBase, kLengthExtra, 9, lit) != BuildResult::Complete)
         Fail(failIncompleteCodeSet);
-    if (BuildTable(lengths + hlit, hdist, 0, kDistBase, kDistExtra, 6, dist) != BuildResult::Complete)
-        Fail(failIncompleteCodeSet);
-    BuildFastTable(lengths, hlit, 257, kLengthBase, kLengthExtra, kFastLitBits, dynamicFast_.Lit());
-    BuildFastTable(lengths + hlit, hdist, 0, kDistBase, kDistExtra, kFastDistBits, dynamicFast_.Dist());
+    if (BuildTable(distCode, 0, kDistBase, kDistExtra, 6, dist) != BuildResult::Complete) Fail(failIncompleteCodeSet);
+    BuildFastTable(litCode, 257, kLengthBase, kLengthExtra, kFastLitBits, dynamicFast_.Lit());
+    BuildFastTable(distCode, 0, kDistBase, kDistExtra, kFastDistBits, dynamicFast_.Dist());
     if (!Codes(lit, dist, dynamicFast_)) Fail(failIncompleteCodeSet);
     ReleaseTables();
 }
