@@ -383,6 +383,8 @@ private:
     void Stored();
     void Fixed();
     void Dynamic();
+    void ReadLengths(const Table& lengthCode, std::uint8_t* lengths, unsigned total);
+    bool ReadLengthsQuickly(const Table& lengthCode, std::uint8_t* lengths, unsigned total);
     static void BuildFastTable(const CanonicalCode& code, unsigned s, const std::uint16_t* bases,
                                const std::uint8_t* extras, unsigned bits, std::uint32_t* table);
     bool Codes(const Table& lit, const Table& dist, const FastTables& fast);
@@ -598,7 +600,25 @@ void Inflater::Dynamic() {
     }
     std::fill(lengths, lengths + 19, std::uint8_t{0});
 
-    unsigned total = hlit + hdist;
+    const unsigned total = hlit + hdist;
+    if (!ReadLengthsQuickly(lengthCode, lengths, total)) ReadLengths(lengthCode, lengths, total);
+
+    ReleaseTables();
+    CanonicalCode litCode, distCode;
+    DescribeCode(lengths, hlit, litCode);
+    DescribeCode(lengths + hlit, hdist, distCode);
+    Table lit, dist;
+    if (BuildTable(litCode, 257, kLengthBase, kLengthExtra, 9, lit) != BuildResult::Complete)
+        Fail(failIncompleteCodeSet);
+    if (BuildTable(distCode, 0, kDistBase, kDistExtra, 6, dist) != BuildResult::Complete) Fail(failIncompleteCodeSet);
+    BuildFastTable(litCode, 257, kLengthBase, kLengthExtra, kFastLitBits, dynamicFast_.Lit());
+    BuildFastTable(distCode, 0, kDistBase, kDistExtra, kFastDistBits, dynamicFast_.Dist());
+    if (!Codes(lit, dist, dynamicFast_)) Fail(failIncompleteCodeSet);
+    ReleaseTables();
+}
+
+// The code lengths of the block's two codes, sent in the length code.
+void Inflater::ReadLengths(const Table& lengthCode, std::uint8_t* lengths, unsigned total) {
     unsigned i = 0;
     std::uint8_t previous = 0;
     while (i < total) {
@@ -623,19 +643,67 @@ void Inflater::Dynamic() {
         std::fill(lengths + i, lengths + i + repeat, previous);
         i += repeat;
     }
+}
 
-    ReleaseTables();
-    CanonicalCode litCode, distCode;
-    DescribeCode(lengths, hlit, litCode);
-    DescribeCode(lengths + hlit, hdist, distCode);
-    Table lit, dist;
-    if (BuildTable(litCode, 257, kLengthBase, kLengthExtra, 9, lit) != BuildResult::Complete)
-        Fail(failIncompleteCodeSet);
-    if (BuildTable(distCode, 0, kDistBase, kDistExtra, 6, dist) != BuildResult::Complete) Fail(failIncompleteCodeSet);
-    BuildFastTable(litCode, 257, kLengthBase, kLengthExtra, kFastLitBits, dynamicFast_.Lit());
-    BuildFastTable(distCode, 0, kDistBase, kDistExtra, kFastDistBits, dynamicFast_.Dist());
-    if (!Codes(lit, dist, dynamicFast_)) Fail(failIncompleteCodeSet);
-    ReleaseTables();
+// ReadLengths from a word-wide buffer, where the whole header lies in the
+// quiet input: the byte-at-a-time reader costs a block about as much as
+// building its tables. It takes the bytes ReadLengths would have taken, no
+// more: a request takes the bytes up to its last bit. Anything ReadLengths
+// would fail on is left to it, from the start, and nothing is taken then.
+bool Inflater::ReadLengthsQuickly(const Table& lengthCode, std::uint8_t* lengths, unsigned total) {
+    // At most 320 codes of 7 bits: a repeat code sends more bits but stands
+    // for three codes or more, and the last one read may be one that ends
+    // beyond them. The buffer reads up to 8 bytes ahead.
+    constexpr std::int64_t kMostBytes = (320 * 7 + 14) / 8 + 16;
+    if (QuietInput() < kMostBytes) return false;
+    const std::uint8_t* in = io_.InBuf + io_.InPos;
+    // Bit positions count from the first bit of the quiet input; the bits
+    // the reader holds lie before it.
+    std::int64_t pos = -static_cast<std::int64_t>(bitCount_);
+    std::int64_t reach = 0;
+    std::uint64_t bb = bitBuf_;
+    unsigned bc = bitCount_;
+    const std::uint32_t* table = arena_.data() + lengthCode.root;
+    const unsigned width = lengthCode.width;
+    unsigned i = 0;
+    std::uint8_t previous = 0;
+    while (i < total) {
+        // 57 bits or more; a code and its extra bits take 14 at most.
+        while (bc <= 56) {
+            bb |= static_cast<std::uint64_t>(*in++) << bc;
+            bc += 8;
+        }
+        reach = std::max(reach, pos + width);
+        const std::uint32_t e = table[bb & Mask(width)];
+        if (EntryOp(e) != kOpLiteral) return false;
+        bb >>= EntryBits(e);
+        bc -= EntryBits(e);
+        pos += EntryBits(e);
+        const unsigned sym = EntryBase(e);
+        if (sym < 16) {
+            previous = static_cast<std::uint8_t>(sym);
+            lengths[i++] = previous;
+            continue;
+        }
+        const unsigned extra = sym == 16 ? 2 : sym == 17 ? 3 : 7;
+        const unsigned base = sym == 18 ? 11 : 3;
+        reach = std::max(reach, pos + extra);
+        const unsigned repeat = base + static_cast<unsigned>(bb & Mask(extra));
+        bb >>= extra;
+        bc -= extra;
+        pos += extra;
+        if (i + repeat > total) return false;
+        if (sym != 16) previous = 0;
+        std::fill(lengths + i, lengths + i + repeat, previous);
+        i += repeat;
+    }
+    // What the slow reader would hold now: the bits from pos up to the end of
+    // the last byte it took.
+    const std::int64_t taken = (reach + 7) / 8;
+    bitCount_ = static_cast<unsigned>(8 * taken - pos);
+    bitBuf_ = bb & Mask(bitCount_);
+    TakeInput(taken);
+    return true;
 }
 
 // One block's codes, up to and including its end-of-block code. False: an

@@ -374,6 +374,16 @@ TEST(Inflate, DynamicHeaders) {
          "aa",
          "aa",
          {}},
+        // The lengths end with a repeat: the last request for bits is for its
+        // extra bits, beyond its code's lookup.
+        {"ending with a repeat code",
+         twoBits,
+         {{18, 86}, {1, 0}, {18, 127}, {18, 9}, {1, 0}, {18, 1}},
+         257,
+         12,
+         "aa",
+         "aa",
+         {}},
         // A repeat that runs past HLIT + HDIST.
         {"repeat past the end", twoBits, {{18, 127}, {18, 127}}, 257, 1, "", "", {msgIncompleteCodeSet}},
         // Code-length code over-subscribed (three codes of 1 bit).
@@ -402,6 +412,20 @@ TEST(Inflate, DynamicHeaders) {
          "",
          "",
          {msgIncompleteCodeSet}},
+        // A code-length code of one 1-bit code: the other bit value has no
+        // symbol, and the stream ends before one is read.
+        {"code-length code of one code",
+         [] {
+             std::vector<int> v(19, 0);
+             v[0] = 1;
+             return v;
+         }(),
+         {},
+         257,
+         1,
+         "",
+         "",
+         {msgBadBlock}},
         // Literal/length code incomplete: 'a' and 256 with 2 bits each.
         {"literal code incomplete",
          twoBits,
@@ -448,6 +472,19 @@ TEST(Inflate, DynamicHeaders) {
             Block(w, lit, dist).Text(h.body).End();
         }
         CheckRows({{h.name, w.Str(), h.output, h.errors, 0}});
+        // With input to spare and no report due before the end, the lengths are
+        // read a word at a time: they must take the same bytes and end the same
+        // way. Padding that starts with a 1 bit sends the code-length code of
+        // one code the value it has no symbol for.
+        std::string padded = w.Str() + std::string(400, '\xA5');
+        DecodeResult fast = Inflate(padded, true, 100);
+        DecodeResult slow = Inflate(padded, false, 100);
+        std::string what = std::string(h.name) + " (padded)";
+        EXPECT_EQ(fast.output, slow.output) << what;
+        EXPECT_EQ(fast.errors, slow.errors) << what;
+        EXPECT_EQ(fast.packedLeft, slow.packedLeft) << what;
+        EXPECT_EQ(fast.progress, slow.progress) << what;
+        EXPECT_FALSE(fast.escaped) << what;
     }
 }
 

@@ -280,6 +280,29 @@ TEST(InflateOracle, FastLoopIsInvisible) {
     }
 }
 
+// A block's code lengths are read a word at a time where the input allows it.
+// Damage anywhere in the first block's header must take the same bytes and end
+// the same way as the byte-at-a-time reader; the run's total is large, so
+// that no progress report keeps the input from being quiet.
+TEST(InflateOracle, HeaderReadIsInvisible) {
+    const std::pair<std::string, std::string> streams[] = {
+        {"text", ZlibDeflate(TextInput(8000, 21), 9, Z_DEFAULT_STRATEGY)},
+        {"binary", ZlibDeflate(BinaryInput(8000, 22), 9, Z_DEFAULT_STRATEGY)},
+    };
+    for (const auto& [name, stream] : streams) {
+        ASSERT_GT(stream.size(), 400u) << name;
+        const auto total = static_cast<std::int32_t>(stream.size()) + 999999;
+        // The header ends well within the first 120 bytes of these streams.
+        for (std::size_t bit = 0; bit < 8 * 120; ++bit) {
+            std::string damaged = stream;
+            damaged[bit / 8] = static_cast<char>(damaged[bit / 8] ^ (1 << (bit % 8)));
+            DecodeResult slow = Inflate(damaged, 0, false, 10, byArchive, total);
+            DecodeResult fast = Inflate(damaged, 0, true, 10, byArchive, total);
+            ExpectSame(slow, fast, name + "/bit" + std::to_string(bit));
+        }
+    }
+}
+
 // --- other encoders, as black boxes ---
 
 std::uint32_t Le(const std::string& s, std::size_t at, int bytes) {
