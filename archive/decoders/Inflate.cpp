@@ -781,30 +781,34 @@ bool Inflater::Codes(const Table& lit, const Table& dist, const FastTables& fast
     return true;
 }
 
-// Copies a match of n bytes whose distance back is 1 to 7, exactly: the
-// source overlaps the destination, so the bytes repeat a short pattern.
+// Copies a match of n bytes whose distance back is 1 to 7, in whole words and
+// up to 31 bytes past its end. The source overlaps the destination, so the
+// bytes repeat a short pattern.
 inline void CopyShortDistance(std::uint8_t* dst, std::uint32_t distance, std::uint32_t n) {
+    std::uint8_t* const end = dst + n;
     if (distance == 1) {
-        std::memset(dst, dst[-1], n);
+        // Runs of one byte (zeros, mostly): the byte in every lane.
+        const std::uint64_t v = 0x0101010101010101u * dst[-1];
+        Store64(dst, v);
+        Store64(dst + 8, v);
+        Store64(dst + 16, v);
+        Store64(dst + 24, v);
+        if (n > 32) {
+            dst += 32;
+            do {
+                Store64(dst, v);
+                Store64(dst + 8, v);
+                dst += 16;
+            } while (dst < end);
+        }
         return;
     }
-    // Once P bytes (the smallest multiple of the period that is 8 or more) lie
-    // behind, each word repeats the one P back.
-    std::uint8_t* const end = dst + n;
-    const std::uint32_t period = distance * ((8 + distance - 1) / distance);
-    std::uint8_t* const primed = dst + std::min(n, period - distance);
-    while (dst < primed) {
-        *dst = *(dst - distance);
-        ++dst;
-    }
-    while (end - dst >= 8) {
-        Store64(dst, Load64(dst - period));
-        dst += 8;
-    }
-    while (dst < end) {
-        *dst = *(dst - distance);
-        ++dst;
-    }
+    // A word read distance bytes back has its first distance bytes final, and
+    // the next word starts right after them.
+    do {
+        Store64(dst, Load64(dst - distance));
+        dst += distance;
+    } while (dst < end);
 }
 
 // One pass of the word-at-a-time loop: its reader, its writer and its tables.
