@@ -181,6 +181,8 @@ __attribute__((target("vpclmulqdq,avx2,pclmul"))) inline __m256i Fold256(__m256i
     return _mm256_xor_si256(_mm256_clmulepi64_epi128(x, k, 0x00), _mm256_clmulepi64_epi128(x, k, 0x11));
 }
 
+#define MX_CRC32_TARGET_512 __attribute__((target("vpclmulqdq,avx512f,avx2,pclmul")))
+
 // Loads the next bytes and, for the copying form, stores them to the copy.
 template <bool kCopy> struct Taker {
     const std::uint8_t* data;
@@ -195,7 +197,7 @@ template <bool kCopy> struct Taker {
         data += 32;
         return v;
     }
-    __attribute__((target("vpclmulqdq,avx512f,avx2,pclmul"))) __m512i Take512() {
+    MX_CRC32_TARGET_512 __m512i Take512() {
         __m512i v = _mm512_loadu_si512(data);
         if constexpr (kCopy) {
             _mm512_storeu_si512(copy, v);
@@ -268,7 +270,6 @@ __attribute__((target("vpclmulqdq,avx2,pclmul"))) void FoldCrc32Clmul256(std::ui
 // Four lanes of 64 bytes, 256 bytes a step, where the processor multiplies
 // 512-bit registers: twice the 256-bit fold's speed where those are as wide
 // inside as they are named (48 against 25 GB/s on the machine we measure on).
-#define MX_CRC32_TARGET_512 __attribute__((target("vpclmulqdq,avx512f,avx2,pclmul")))
 
 MX_CRC32_TARGET_512 inline __m512i Fold512(__m512i x, __m512i k, __m512i next) {
     // 0x96 is the three-way exclusive or.
