@@ -1,7 +1,8 @@
 #pragma once
-// How one selected entry of a run ended. The component raises its events as
-// it always has; front ends that must count and explain (mxunzip) read this
-// value instead of guessing from the events.
+// How one selected entry of a run ended: the one channel on which a front end
+// learns of each entry once, with its reason. The component raises its
+// documented events as well; front ends that count and explain (mxunzip, the
+// wizard's check for a failed entry) read this value alone.
 #include <cstdint>
 #include <string>
 
@@ -20,12 +21,13 @@ enum class EntryOutcome {
     MalformedHeader,   // the local header is not where the directory says: skipped
     BeyondLimits,      // sizes or offsets (Zip64) larger than the component can hold
     MissingEntries,    // entries the directory should hold but that could not be read
+    ArchiveUnreadable, // the run could not begin: no entry was read (Count 0)
 };
 
 struct EntryReport {
     EntryOutcome Outcome = EntryOutcome::Extracted;
     std::string Name;           // the output name, or the stored name when none was composed
-    std::int32_t MessageId = 0; // the message the owner heard for it, if any
+    std::int32_t MessageId = 0; // the reason, as a message id; 0 where it has none of its own
     std::int64_t Count = 1;     // entries it stands for (MissingEntries: how many)
 };
 

@@ -3,6 +3,7 @@
 // that write entries on threads of their own. Touches no component state, so
 // any thread may call it; folders made at the same time by another thread
 // count as made.
+#include <cstdint>
 #include <string>
 
 namespace mx::platform {
@@ -18,5 +19,9 @@ bool CreateOutputFile(platform::File& file, const std::string& path);
 // fails for want of one (or for a read-only mark). Cheaper where most files
 // go into folders that entries before them made.
 bool CreateOutputFileFirst(platform::File& file, const std::string& path);
+
+// Writes count bytes to the file, setting count to the bytes written; false
+// when that is fewer. A failure of the file layer raises EInOutError.
+bool WriteWhole(platform::File& file, const std::uint8_t* data, std::int32_t& count);
 
 } // namespace mx::archive

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "archive/OutputFiles.h"
+#include "archive/OutputNames.h"
 #include "archive/ZipCommon.h"
 #include "platform/Exception.h"
 #include "platform/File.h"
@@ -85,31 +86,38 @@ std::string TZipCommon::ReadStoredName(platform::File& file, std::int32_t& posit
     return name;
 }
 
-void TZipCommon::ComposeOutputName(const StoredName& stored) {
-    if (stored.Bytes.empty()) {
-        OutputName.clear();
-        return;
-    }
-    std::string n = DecodeStoredName(stored);
-    if (extractDir_.empty()) {
-        SetExtractDir(platform::FileDir(archiveFile_));
-        if (extractDir_.empty()) SetExtractDir(platform::CurrentFolder());
-    }
+std::string OutputNameFor(std::string n, const std::string& extractDir, bool useStoredDirs) {
     // A drive or a leading "\" would make the name absolute; the stored folders
-    // always go below ExtractDir.
+    // always go below the target folder.
     if (n.find(':') != std::string::npos)
         n.erase(0, n.find('\\') == 2 ? 3 : 2);
     else if (!n.empty() && n[0] == '\\')
         n.erase(0, 1);
     n = NeutraliseComponents(n);
 
-    std::string folder = extractDir_;
-    if (UseStoredDirs) {
+    std::string folder = extractDir;
+    if (useStoredDirs) {
         if (folder.empty() || folder.back() != '\\') folder += '\\';
         folder += platform::FolderPart(n);
     }
     if (folder.find(':') == std::string::npos && (folder.empty() || folder[0] != '\\')) folder = "\\" + folder;
-    OutputName = folder + platform::FilePart(n);
+    return folder + platform::FilePart(n);
+}
+
+void TZipCommon::ComposeOutputName(const StoredName& stored) {
+    if (stored.Bytes.empty()) {
+        OutputName.clear();
+        return;
+    }
+    OutputName = OutputNameFor(DecodeStoredName(stored), ResolvedExtractDir(), UseStoredDirs);
+}
+
+const std::string& TZipCommon::ResolvedExtractDir() {
+    if (extractDir_.empty()) {
+        SetExtractDir(platform::FileDir(archiveFile_));
+        if (extractDir_.empty()) SetExtractDir(platform::CurrentFolder());
+    }
+    return extractDir_;
 }
 
 bool TZipCommon::OutputFileExists(const std::string& path) { return platform::FindFirstExists(path); }
@@ -155,16 +163,13 @@ bool CreateOverReadOnly(platform::File& file, const std::string& path) {
 
 } // namespace
 
-void TZipCommon::CreateStoredFolder(const StoredName& stored) {
-    const std::string kept = OutputName;
-    ComposeOutputName(stored);
+void TZipCommon::CreateStoredFolder(const std::string& name) {
     // Composed as a file would be: the folder is the whole name, less the
     // separator a folder entry's name ends with.
-    std::string folder = OutputName;
+    std::string folder = OutputNameFor(name, ResolvedExtractDir(), UseStoredDirs);
     while (folder.size() > 1 && folder.back() == '\\')
         folder.pop_back();
     if (!folder.empty() && DriveAccessible(folder)) ForceFolders(folder);
-    OutputName = kept;
 }
 
 bool CreateOutputFile(platform::File& file, const std::string& path) {
@@ -182,6 +187,14 @@ bool CreateOutputFileFirst(platform::File& file, const std::string& path) {
     if ((error == platform::kErrorPathNotFound || error == platform::kErrorFileNotFound) && file.Create(path) == 0)
         return true;
     return CreateOverReadOnly(file, path);
+}
+
+bool WriteWhole(platform::File& file, const std::uint8_t* data, std::int32_t& count) {
+    std::size_t written = 0;
+    CheckIo(file.Write(data, static_cast<std::size_t>(count), written));
+    const bool complete = static_cast<std::int32_t>(written) == count;
+    count = static_cast<std::int32_t>(written);
+    return complete;
 }
 
 bool TZipCommon::OpenForWrite(platform::File& file, const std::string& path) {

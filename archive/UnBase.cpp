@@ -1,5 +1,6 @@
 #include "archive/UnBase.h"
 
+#include "archive/OutputFiles.h"
 #include "archive/SharedState.h"
 #include "platform/Exception.h"
 #include "platform/File.h"
@@ -23,8 +24,7 @@ void TUnBase::ExtractFiles() {
     if (CpuType == cpt80486) CpuType = cptAuto;
     // One run at a time: the decoder state is the process's. A second run started
     // from a handler in the middle of the first would corrupt it, so it is refused.
-    if (Shared().RunInProgress) return;
-    Shared().RunInProgress = true;
+    if (Shared().RunInProgress.exchange(true)) return;
     Shared().ActiveComponent = this;
     try {
         platform::File archive;
@@ -39,12 +39,7 @@ void TUnBase::ExtractFiles() {
 void TUnBase::ExtractArchive(platform::File&, platform::File&) {}
 
 bool TUnBase::WriteOutput(platform::File& output, const std::uint8_t* buffer, std::int32_t& count) {
-    if (DiscardOutput) return true; // a test run: the bytes only feed the CRC
-    std::size_t written = 0;
-    CheckIo(output.Write(buffer, static_cast<std::size_t>(count), written));
-    bool complete = static_cast<std::int32_t>(written) == count;
-    count = static_cast<std::int32_t>(written);
-    return complete;
+    return WriteWhole(output, buffer, count);
 }
 
 } // namespace mx::archive

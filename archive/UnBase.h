@@ -25,9 +25,6 @@ public:
     // The decoders' output writer. Sets count to the bytes written and tells
     // whether all were; a failure of the file layer raises EInOutError.
     bool WriteOutput(platform::File& output, const std::uint8_t* buffer, std::int32_t& count);
-
-protected:
-    bool DiscardOutput = false; // set by a test run for its duration
 };
 
 } // namespace mx::archive

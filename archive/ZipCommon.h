@@ -113,8 +113,12 @@ public:
     // Creates the output file with its missing folders, clearing a read-only mark
     // that stands in the way.
     bool OpenForWrite(platform::File& file, const std::string& path);
-    // Makes the folder a folder entry names, below ExtractDir as its files go.
-    void CreateStoredFolder(const StoredName& stored);
+    // Makes the folder a folder entry names (decoded), below ExtractDir as its
+    // files go.
+    void CreateStoredFolder(const std::string& name);
+    // ExtractDir, set first (to the archive's folder, else the current one)
+    // when empty, as composing a name sets it.
+    const std::string& ResolvedExtractDir();
 
     // Whether the file starts with a TAR header whose checksum holds (a volume
     // header first is skipped); may move ArchiveStart.

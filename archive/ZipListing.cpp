@@ -1,13 +1,8 @@
 #include "archive/ZipListing.h"
 
-#include <algorithm>
-#include <cstdint>
-
 #include "archive/Messages.h"
 #include "archive/StoredNames.h"
 #include "archive/UnZIP.h"
-#include "archive/zip/ZipReader.h"
-#include "platform/Exception.h"
 #include "platform/File.h"
 
 namespace mx::archive {
@@ -23,36 +18,27 @@ std::int32_t ListZipEntries(TUnZIP& z, std::vector<ListedEntry>& entries) {
             archive.Close();
             return msgBadFileHeader;
         }
-        const std::int64_t offsetBase = z.OffsetBase();
         const zip::DirectoryLocation where = z.LocateDirectory(archive);
         if (!where.Outcome.Ok()) {
             archive.Close();
             return msgDirectoryIncomplete;
         }
-        zip::DirectoryWalk walk(archive, where.Start, z.ArchiveSize);
-        zip::CentralEntry entry;
-        while (walk.Next(entry)) {
-            StoredName name;
-            if (!ReadCentralStoredName(archive, entry, name).Ok()) break;
-            std::string converted = DecodeStoredName(name);
-            if (converted.empty() || !z.MatchesFileSpec(converted)) continue;
-            const CentralHeaderView h = entry.View();
-            zip::EntrySizes sizes = zip::SizesOf(h, name.Extra);
-            if (sizes.Missing) sizes = {h.UnpackedSize(), h.PackedSize(), h.LocalOffset(), false};
-            ListedEntry listed{converted, h.Method(),   h.Flags(),      h.DosDateTime(),
-                               h.Crc(),   sizes.Packed, sizes.Unpacked, h.ExternalAttr()};
-            if (!listed.IsFolder() && !h.IsFolderOrLabel()) {
+        ReadDirectory(archive, where, z.ArchiveSize, z.OffsetBase(), [&](ArchiveEntry& e) {
+            if (e.Name.empty() || !z.MatchesFileSpec(e.Name)) return Take::Pass;
+            ListedEntry listed{std::move(e), {}, true};
+            listed.Name = listed.Entry.Name;
+            if (!listed.Entry.Folder) {
                 // A run writes what the local header names.
-                const auto localOffset =
-                    static_cast<std::int64_t>(std::min<std::uint64_t>(sizes.LocalOffset, INT64_MAX / 2)) + offsetBase;
-                const zip::LocalEntry local = zip::ReadLocalHeader(archive, localOffset);
-                listed.localHeaderFound = local.Outcome.Ok();
+                const zip::LocalEntry local = zip::ReadLocalHeader(archive, listed.Entry.LocalPosition);
+                listed.LocalHeaderFound = local.Outcome.Ok();
                 StoredName localName;
-                if (local.Outcome.Ok() && !local.Name.empty() && ReadLocalStoredName(archive, local, h, localName).Ok())
-                    listed.name = DecodeStoredName(localName);
+                if (local.Outcome.Ok() && !local.Name.empty() &&
+                    ReadLocalStoredName(archive, local, listed.Entry.View(), localName).Ok())
+                    listed.Name = DecodeStoredName(localName);
             }
             entries.push_back(std::move(listed));
-        }
+            return Take::Keep;
+        });
     } catch (const std::exception&) {
         // A read failure ends the listing with what was read so far.
     }

@@ -5,22 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "archive/ArchiveEntry.h"
+
 namespace mx::archive {
 
 class TUnZIP;
 
 struct ListedEntry {
-    std::string name; // what a run would write: the local header's name, converted
-    std::uint16_t method = 0;
-    std::uint16_t flags = 0;
-    std::uint32_t dosDateTime = 0;
-    std::uint32_t crc = 0;
-    std::uint64_t packedSize = 0; // Zip64 values where the classic fields are full
-    std::uint64_t unpackedSize = 0;
-    std::uint32_t externalAttr = 0;
-    bool localHeaderFound = true; // false: a run would skip the entry
-    bool IsFolder() const { return (externalAttr & 0x10) != 0 || (!name.empty() && name.back() == '\\'); }
-    bool IsEncrypted() const { return (flags & 1) != 0; }
+    ArchiveEntry Entry;
+    std::string Name;             // what a run would write: the local header's name, decoded
+    bool LocalHeaderFound = true; // false: a run would skip the entry
 };
 
 // Lists the entries of the component's archive that its FileSpec selects,

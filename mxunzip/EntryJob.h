@@ -1,31 +1,20 @@
 #pragma once
-// The part of an entry that a worker thread does: decode, check and (unless
-// the run only tests) write, date and close one file. Everything that depends
-// on the entries before it (its name, the existing-file rule, the password) is
-// settled before a job is made, so jobs run in any order. A job touches no
-// component and no process-wide state of the component.
+// The part of an entry that a worker thread does: the shared decode step on
+// the worker's own archive handle, buffers and output file. Everything that
+// depends on the entries before it is in the plan, so jobs run in any order;
+// a job touches no component and no process-wide state.
 #include <cstdint>
 #include <string>
 
-#include "archive/decoders/DecodeRun.h"
+#include "archive/EntryPipeline.h"
 #include "archive/decoders/DecoderIO.h"
-#include "archive/decoders/Decryption.h"
-#include "mxunzip/EntryLog.h"
 #include "mxunzip/WriteBehind.h"
 #include "platform/File.h"
 
 namespace mx::unzip {
 
 struct EntryJob {
-    std::string outputName;
-    std::int64_t dataPosition = 0; // the packed data, after any encryption header
-    archive::DecodeParams params;  // PackedSize without the encryption header
-    archive::ZipKeys keys;         // ready for the data of an encrypted entry
-    std::uint32_t expectedCrc = 0;
-    std::uint32_t dosDateTime = 0;
-    std::uint32_t externalAttr = 0;
-    bool testOnly = false;
-    bool setDate = true; // dates the file as the archive does
+    archive::EntryPlan plan; // its DataPosition is 0 for packed bytes read along
     // A small entry's packed bytes, read by the calling thread with the local
     // header (one read for many entries) instead of by the worker.
     bool inMemory = false;
@@ -45,30 +34,30 @@ public:
     // False when the archive cannot be opened for this worker.
     bool Open(const std::string& archivePath) { return archive_.OpenRead(archivePath) == 0; }
 
-    // Runs the job and logs what the component tells of such an entry.
-    void Run(const EntryJob& job, EntryLog& log);
+    archive::EntryResult Run(const EntryJob& job);
 
 private:
-    // Writes to the open output file, or hands the bytes to the writer
-    // thread, or takes them for the CRC alone.
-    class Sink : public archive::OutputSink {
+    // Writes straight to the output file, or, for a large entry, hands the
+    // bytes to the writer thread.
+    class Output : public archive::EntryOutput {
     public:
-        platform::File* target = nullptr;
-        WriteBehind* behind = nullptr;
+        void Begin(platform::File* target, const archive::EntryPlan& plan) override;
         bool Write(const std::uint8_t* data, std::int32_t& count) override;
-    };
+        void Finish() override;
+        bool Settle() override;
 
-    archive::EntryOutcome Decode(const EntryJob& job, platform::File* output, EntryLog& log);
+    private:
+        WriteBehind behind_;
+        bool writingBehind_ = false;
+    };
 
     platform::File archive_;
     platform::File memory_; // a job's packed bytes read along
     platform::File output_;
     archive::RunCounters counters_;
-    Sink sink_;
-    WriteBehind writeBehind_;
+    Output sink_;
     archive::DecoderIO fileIo_{counters_, archive_, sink_};
     archive::DecoderIO memoryIo_{counters_, memory_, sink_};
-    archive::DecoderIO* io_ = &fileIo_; // the one the last job used
 };
 
 } // namespace mx::unzip

@@ -10,11 +10,12 @@
 #include <thread>
 #include <vector>
 
+#include "archive/EntryPipeline.h"
+#include "archive/EntrySelection.h"
 #include "archive/Messages.h"
 #include "archive/SharedState.h"
 #include "archive/decoders/MethodTable.h"
 #include "mxunzip/EntryJob.h"
-#include "mxunzip/EntrySelection.h"
 #include "mxunzip/NameConflicts.h"
 #include "mxunzip/WorkQueue.h"
 #include "platform/File.h"
@@ -28,10 +29,14 @@ namespace {
 
 // One entry from the moment it is taken until it has been told.
 struct Slot {
-    EntryLog log;
-    std::string key;      // its output name as a conflict key; empty when it writes nothing
-    bool barrier = false; // nothing may run beside it
-    bool done = false;    // guarded by the run's lock
+    std::string begun;                 // the name the entry began under; empty when it did not
+    bool refused = false;              // an existing file kept
+    std::optional<EntryReport> report; // how it ended; a decoded entry's from its result
+    bool decoded = false;              // a worker ran its job
+    EntryResult result;                // the worker's, when decoded
+    std::string key;                   // its output name as a conflict key; empty when it writes nothing
+    bool barrier = false;              // nothing may run beside it
+    bool done = false;                 // guarded by the run's lock
     std::int64_t packed = 0;
 };
 
@@ -49,12 +54,15 @@ constexpr std::int64_t kBatchBytes = 256 * 1024;
 // one, waking a worker for every few small entries costs more than it brings.
 constexpr std::int64_t kEagerBytes = 64 * 1024;
 
-class Run {
+// Plans entries as the component does, answering its questions by the
+// options alone: nobody is asked anything.
+class Run : EntryQuestions {
 public:
     Run(TUnZIP& z, const ParallelSettings& settings, const EntryEvents& events, platform::File& archive)
         : z_(z), settings_(settings), events_(events), archive_(archive),
           window_(2 * static_cast<std::size_t>(settings.jobs) * kBatchEntries),
-          queue_(2 * static_cast<std::size_t>(settings.jobs)) {}
+          queue_(2 * static_cast<std::size_t>(settings.jobs)),
+          planner_(archive, *this, z.Passwords(), z.TestOnly, Shared().SetDateCopy == sdOrigDate) {}
     ~Run() { Stop(); }
 
     // Opens a handle of the archive for each worker; false when one cannot be had.
@@ -63,11 +71,28 @@ public:
 
 private:
     // False when the run ends after this entry (the archive could not be read).
-    bool Prepare(const SelectedEntry& e, Slot& slot, std::optional<EntryJob>& job);
-    bool FindPassword(std::uint16_t localFlags, std::uint32_t crc, std::uint32_t dosDateTime,
-                      std::int64_t& dataPosition, bool& readFailed);
-    std::string ComposeCentralName(const SelectedEntry& e);
-    std::string TellName(const std::string& name) const { return name.empty() ? z_.OutputName : name; }
+    bool Prepare(const ArchiveEntry& e, Slot& slot, std::optional<EntryJob>& job);
+
+    // --- the planner's questions ---
+    std::string OutputNameOf(const StoredName& stored) override {
+        z_.ComposeOutputName(stored);
+        return z_.OutputName;
+    }
+    void Named(const std::string& name) override;
+    bool ChecksExisting() const override { return settings_.refuseExisting; }
+    bool ReplaceExisting(const std::string&, std::uint32_t) override {
+        planning_->refused = true;
+        return false;
+    }
+    bool Begin(const std::string& name) override {
+        planning_->begun = name;
+        return true;
+    }
+    bool CanAskPassword() const override { return false; }
+    bool AskPassword(const std::string&, std::string&) override { return false; }
+    bool Reachable(const std::string& name) override { return z_.DriveAccessible(name); }
+    // A message's reason is the entry's report, told in its turn.
+    void Tell(const std::string&, std::int32_t, bool) override {}
 
     // Tells the finished entries at the head, in order, until one is not done.
     void TellFinished();
@@ -83,7 +108,7 @@ private:
     // Checking a small stored entry read along costs less than handing it
     // over: such a job runs on this thread.
     static bool RunsHere(const EntryJob& job) {
-        return job.testOnly && job.inMemory && job.params.Method == 0 && (job.params.Flags & 1) == 0;
+        return job.plan.TestOnly && job.inMemory && job.plan.Params.Method == 0 && (job.plan.Params.Flags & 1) == 0;
     }
     // Marks the slots done, under one hold of the lock, and wakes the caller
     // when it waits for as many.
@@ -108,9 +133,8 @@ private:
     std::condition_variable finished_;
     int wakeAfter_ = 0; // entries still to finish before the waiting caller is woken; 0: none is waiting
     std::deque<std::unique_ptr<Slot>> pending_; // changed by the calling thread only
-    std::string currentPassword_;
-    ZipKeys keys_;
-    bool setDate_ = Shared().SetDateCopy == sdOrigDate;
+    EntryPlanner planner_;
+    Slot* planning_ = nullptr; // the slot of the entry being planned
     std::int64_t totalPacked_ = 0, toldPacked_ = 0;
     int toldPercent_ = -1;
 };
@@ -136,8 +160,8 @@ void Run::Work(EntryDecoder& decoder) {
         // small entry. Before an entry that takes a while, those done are told.
         std::vector<Slot*> finished;
         for (Task& task : *batch) {
-            if (task.job.params.PackedSize >= kEagerBytes) Publish(finished);
-            decoder.Run(task.job, task.slot->log);
+            if (task.job.plan.Params.PackedSize >= kEagerBytes) Publish(finished);
+            task.slot->result = decoder.Run(task.job);
             finished.push_back(task.slot);
         }
         Publish(finished);
@@ -191,7 +215,10 @@ void Run::TellFinished() {
 void Run::TellFirst() {
     const std::unique_ptr<Slot> slot = std::move(pending_.front());
     pending_.pop_front();
-    slot->log.Replay(events_);
+    if (slot->refused && events_.refused) events_.refused(slot->report->Name);
+    if (!slot->begun.empty() && events_.begin) events_.begin(slot->begun);
+    if (slot->decoded) slot->report = EntryReport{slot->result.Outcome, slot->begun, slot->result.MessageId};
+    if (slot->report && events_.outcome) events_.outcome(*slot->report);
     toldPacked_ += slot->packed;
     if (events_.progress && totalPacked_ > 0) {
         const int percent = static_cast<int>(std::clamp<std::int64_t>(toldPacked_ * 100 / totalPacked_, 0, 100));
@@ -230,18 +257,20 @@ bool Run::ConflictsInFlight(const std::string& key, bool barrier) const {
 }
 
 void Run::Extract(const Selection& selection) {
-    totalPacked_ = selection.totalPacked;
+    for (const ArchiveEntry& e : selection.Files)
+        totalPacked_ += e.Beyond ? 0 : static_cast<std::int32_t>(e.PackedSize);
     bool runEnds = false;
-    for (const SelectedEntry& e : selection.entries) {
+    for (const ArchiveEntry& e : selection.Files) {
         // Once the window is full, room for a quarter of it is worth a wake.
         WaitUntil([&] { return pending_.size() < window_; }, static_cast<int>(window_ / 4));
         auto slot = std::make_unique<Slot>();
         std::optional<EntryJob> job;
         runEnds = !Prepare(e, *slot, job);
-        slot->packed = e.packedSize;
+        slot->packed = e.Beyond ? 0 : static_cast<std::int32_t>(e.PackedSize);
         Slot* s = slot.get();
+        s->decoded = job.has_value();
         if (job && RunsHere(*job)) {
-            inline_.Run(*job, s->log);
+            s->result = inline_.Run(*job);
             job.reset();
         }
         {
@@ -250,7 +279,7 @@ void Run::Extract(const Selection& selection) {
             pending_.push_back(std::move(slot));
         }
         if (job) {
-            batchBytes_ += std::max<std::int64_t>(e.packedSize, 0);
+            batchBytes_ += std::max<std::int64_t>(s->packed, 0);
             batch_.push_back(Task{std::move(*job), s});
             if (batch_.size() >= kBatchEntries || batchBytes_ >= kBatchBytes ||
                 (idle_ > 0 && batchBytes_ >= kEagerBytes))
@@ -262,135 +291,49 @@ void Run::Extract(const Selection& selection) {
     Stop();
     // Folders go last, as the component makes them, and not after a run cut short.
     if (runEnds || z_.TestOnly || !z_.UseStoredDirs) return;
-    for (const StoredName& stored : selection.folders)
-        z_.CreateStoredFolder(stored);
+    for (const std::string& name : selection.Folders)
+        z_.CreateStoredFolder(name);
 }
 
-std::string Run::ComposeCentralName(const SelectedEntry& e) {
-    StoredName stored;
-    if (!ReadCentralStoredName(archive_, e.central, stored).Ok()) return {};
-    z_.ComposeOutputName(stored);
-    return z_.OutputName;
+void Run::Named(const std::string& name) {
+    if (z_.TestOnly) return;
+    // Whether the file exists, and what is made beside it, must not depend on
+    // entries before it that are still being written.
+    planning_->key = ConflictKey(name);
+    planning_->barrier = NeedsBarrier(name);
+    WaitUntil([&] { return !ConflictsInFlight(planning_->key, planning_->barrier); });
 }
 
-// The component's steps for an entry up to its decoding (ZipDriver.cpp), with
-// what they tell, where the owner sets no OnEnd and asks for no password.
-bool Run::Prepare(const SelectedEntry& e, Slot& slot, std::optional<EntryJob>& job) {
-    EntryLog& log = slot.log;
-    if (e.beyondLimits) {
-        const std::string name = ComposeCentralName(e);
-        log.Error(platform::FilePart(name), msgBeyondLimits);
-        log.Outcome(EntryOutcome::BeyondLimits, TellName(name), msgBeyondLimits);
-        return true;
-    }
-    const zip::LocalEntry local = zip::ReadLocalHeader(archive_, e.localOffset);
-    if (local.Outcome.Status == zip::ReadStatus::BadSignature) {
-        const std::string name = ComposeCentralName(e);
-        log.Error(platform::FilePart(name), msgInconsistentLocalHeader);
-        log.Outcome(EntryOutcome::MalformedHeader, TellName(name), msgInconsistentLocalHeader);
-        return true;
-    }
-    // A read that fails, or a name the archive ends inside, ends the run.
-    if (!local.Outcome.Ok()) return false;
-    const LocalHeaderView header = local.View();
-    const std::uint16_t localFlags = header.Flags();
-    const std::uint32_t dosDateTime = header.DosDateTime();
-    const std::uint32_t localCrc = header.Crc();
-    const std::uint32_t expectedCrc = (localFlags & 0x08) ? e.centralCrc : localCrc;
-    std::int32_t scanPos = zip::Clamp32(local.DataPosition - header.ExtraLength());
-    StoredName localName;
-    if (!ReadLocalStoredName(archive_, local, e.central.View(), localName).Ok()) return false;
-    z_.ComposeOutputName(localName);
-    const std::string name = z_.OutputName;
-
-    if (!z_.TestOnly) {
-        // Whether the file exists, and what is made beside it, must not depend
-        // on entries before it that are still being written.
-        slot.key = ConflictKey(name);
-        slot.barrier = NeedsBarrier(name);
-        WaitUntil([&] { return !ConflictsInFlight(slot.key, slot.barrier); });
-    }
-    if (!z_.TestOnly && settings_.refuseExisting && TZipCommon::OutputFileExists(name)) {
-        log.Refused(name);
-        log.Outcome(EntryOutcome::SkippedByOwner, name);
-        return true;
-    }
-    log.Begin(name);
-
-    scanPos = zip::Clamp32(static_cast<std::int64_t>(scanPos) + header.ExtraLength());
-    std::int64_t dataPosition = scanPos;
-    bool passwordOk = true;
-    if (archive_.Seek(scanPos) != 0) {
-        log.Outcome(EntryOutcome::DamagedData, name);
+bool Run::Prepare(const ArchiveEntry& e, Slot& slot, std::optional<EntryJob>& job) {
+    planning_ = &slot;
+    PlannedEntry p = planner_.Plan(e);
+    slot.report = EntryReport{p.Outcome, p.Plan.OutputName, p.MessageId};
+    switch (p.End) {
+    case PlanEnd::Refused:
+    case PlanEnd::Failed: return !p.EndsRun;
+    case PlanEnd::Unreadable:
+        // Only an entry that began is owed an outcome.
+        if (!p.Begun) slot.report.reset();
         return false;
-    }
-    if (localFlags & 1) {
-        bool readFailed = false;
-        passwordOk = FindPassword(localFlags, localCrc, dosDateTime, dataPosition, readFailed);
-        if (readFailed) {
-            log.Outcome(EntryOutcome::DamagedData, name);
-            return false;
-        }
-    }
-    if (!passwordOk) {
-        log.Outcome(EntryOutcome::WrongPassword, name);
-        return true;
-    }
-    if (!FindDecoder(e.method)) {
-        // Nothing could be written: no file is made.
-        log.Error(name, msgUnsupportedMethod);
-        log.Outcome(EntryOutcome::UnsupportedMethod, name, msgUnsupportedMethod);
-        return true;
-    }
-    if (!z_.TestOnly && !z_.DriveAccessible(name)) {
-        log.Outcome(EntryOutcome::WriteFailed, name);
-        return true;
+    case PlanEnd::Decode: break;
     }
     EntryJob j;
-    j.outputName = name;
-    j.dataPosition = dataPosition;
-    // The directory's flags say whether the data is decrypted, as in the component.
-    j.params =
-        DecodeParams{e.method, e.flags, e.packedSize - ((e.flags & 1) ? kEncryptionHeaderSize : 0), e.unpackedSize};
-    j.keys = keys_;
-    j.expectedCrc = expectedCrc;
-    j.dosDateTime = zip::FileDate(dosDateTime, e.central.View().DosDateTime());
-    j.externalAttr = e.externalAttr;
-    j.testOnly = z_.TestOnly;
-    j.setDate = setDate_;
-    if (j.params.PackedSize >= 0 && j.params.PackedSize < kReadAlongLimit) {
+    j.plan = std::move(p.Plan);
+    const std::int32_t packed = j.plan.Params.PackedSize;
+    if (packed >= 0 && packed < kReadAlongLimit) {
         // Read here, through the block the local header came from, as the
         // decoder would read it: what the file holds of it, up to its size.
-        j.packedBytes.resize(static_cast<std::size_t>(j.params.PackedSize));
+        j.packedBytes.resize(static_cast<std::size_t>(packed));
         std::size_t got = 0;
-        if (archive_.Seek(dataPosition) == 0 && archive_.Read(j.packedBytes.data(), j.packedBytes.size(), got) == 0) {
+        if (archive_.Seek(j.plan.DataPosition) == 0 &&
+            archive_.Read(j.packedBytes.data(), j.packedBytes.size(), got) == 0) {
             j.packedBytes.resize(got);
             j.inMemory = true;
+            j.plan.DataPosition = 0;
         }
     }
     job = std::move(j);
     return true;
-}
-
-bool Run::FindPassword(std::uint16_t localFlags, std::uint32_t crc, std::uint32_t dosDateTime,
-                       std::int64_t& dataPosition, bool& readFailed) {
-    std::uint8_t work[24] = {};
-    std::size_t got = 0;
-    if (archive_.Read(work + 12, 12, got) != 0) {
-        readFailed = true;
-        return false;
-    }
-    dataPosition += static_cast<std::int64_t>(got);
-    // The password that fitted last is tried first, then the given ones in order.
-    auto fits = [&](const std::string& password) {
-        return CheckPassword(keys_, work, kEncryptionHeaderSize, localFlags, crc, dosDateTime, password);
-    };
-    bool ok = fits(currentPassword_);
-    for (std::size_t i = 0; !ok && i < z_.Passwords().size(); ++i) {
-        currentPassword_ = z_.Passwords()[i];
-        ok = fits(currentPassword_);
-    }
-    return ok;
 }
 
 } // namespace
@@ -408,30 +351,26 @@ ParallelStart ExtractInParallel(TUnZIP& z, const ParallelSettings& settings, con
     const zip::DirectoryLocation where = z.LocateDirectory(archive);
     if (!where.Outcome.Ok() || where.BeyondRun(z.OffsetBase())) return ParallelStart::Declined;
 
-    const Selection selection = SelectEntries(z, archive, where.Start, where.EntryCount);
-    if (settings.declineEncrypted && std::any_of(selection.entries.begin(), selection.entries.end(),
-                                                 [](const SelectedEntry& e) { return (e.flags & 1) != 0; }))
+    const Selection selection = SelectEntries(z, archive, where);
+    if (settings.declineEncrypted && std::any_of(selection.Files.begin(), selection.Files.end(),
+                                                 [](const ArchiveEntry& e) { return e.Encrypted(); }))
         return ParallelStart::Declined;
     // Checking one entry leaves a second thread nothing to share (only
     // writing overlaps within an entry).
-    if (z.TestOnly && selection.entries.size() <= 1) return ParallelStart::Declined;
+    if (z.TestOnly && selection.Files.size() <= 1) return ParallelStart::Declined;
     const int workers =
-        static_cast<int>(std::clamp<std::size_t>(selection.entries.size(), 1, static_cast<std::size_t>(settings.jobs)));
+        static_cast<int>(std::clamp<std::size_t>(selection.Files.size(), 1, static_cast<std::size_t>(settings.jobs)));
     Run run(z, settings, events, archive);
     if (!run.OpenWorkers(workers)) return ParallelStart::Declined;
 
-    z.DirectoryEntries = selection.walked;
+    z.DirectoryEntries = static_cast<std::int64_t>(selection.Read.Walked);
     z.ComposeOutputName("");
     try {
-        if (selection.missing != 0) {
-            // A directory that holds fewer headers than its end record counts
-            // must not pass for a whole archive; the entries found still go.
-            EntryLog log;
-            log.Error(platform::FilePart(z.ArchiveFile()), msgDirectoryIncomplete);
-            log.Outcome(EntryOutcome::MissingEntries, z.ArchiveFile(), msgDirectoryIncomplete,
-                        static_cast<std::int64_t>(selection.missing));
-            log.Replay(events);
-        }
+        // A directory that holds fewer headers than its end record counts
+        // must not pass for a whole archive; the entries found still go.
+        if (selection.Read.Missing != 0 && events.outcome)
+            events.outcome(EntryReport{EntryOutcome::MissingEntries, z.ArchiveFile(), msgDirectoryIncomplete,
+                                       static_cast<std::int64_t>(selection.Read.Missing)});
         run.Extract(selection);
     } catch (...) {
         // As in the component, nothing raised inside a run reaches the caller;

@@ -61,11 +61,6 @@ int DefaultJobs() {
     return static_cast<int>(std::clamp<unsigned>(cores, 1, static_cast<unsigned>(kMaxJobs)));
 }
 
-bool ReadsNothing(std::int32_t code) {
-    return code == msgBadFileHeader || code == msgErrorOpeningFile || code == msgUnsupportedArchiveType ||
-           code == msgInvalidFileName;
-}
-
 int List(TUnZIP& z, Console& console) {
     std::vector<ListedEntry> entries;
     std::int32_t failure = ListZipEntries(z, entries);
@@ -77,12 +72,13 @@ int List(TUnZIP& z, Console& console) {
     out << "    Length     Packed  Method    Date       Time   Name\n";
     out << "----------  ---------  --------  ---------- -----  ----\n";
     std::uint64_t totalLength = 0, totalPacked = 0;
-    for (const auto& e : entries) {
-        out << std::setw(10) << e.unpackedSize << "  " << std::setw(9) << e.packedSize << "  " << std::left
-            << std::setw(8) << MethodName(e.method) << std::right << "  " << DosDateText(e.dosDateTime) << "  "
-            << (e.IsEncrypted() ? "*" : "") << e.name << '\n';
-        totalLength += e.unpackedSize;
-        totalPacked += e.packedSize;
+    for (const ListedEntry& listed : entries) {
+        const ArchiveEntry& e = listed.Entry;
+        out << std::setw(10) << e.UnpackedSize << "  " << std::setw(9) << e.PackedSize << "  " << std::left
+            << std::setw(8) << MethodName(e.Method()) << std::right << "  " << DosDateText(e.DosDateTime()) << "  "
+            << (e.Encrypted() ? "*" : "") << listed.Name << '\n';
+        totalLength += e.UnpackedSize;
+        totalPacked += e.PackedSize;
     }
     out << "----------  ---------\n";
     out << std::setw(10) << totalLength << "  " << std::setw(9) << totalPacked << "  " << entries.size()
@@ -124,7 +120,6 @@ int RunUnzipCommand(const Options& options, Console& console) {
     int failed = 0, succeeded = 0, skipped = 0;
     bool unreadable = false;
     bool missing = false; // entries the directory should hold could not be read
-    bool errorForEntry = false;
     std::string current;
     bool lineOpen = false; // a progress line waits to be finished
     auto endLine = [&] {
@@ -134,39 +129,30 @@ int RunUnzipCommand(const Options& options, Console& console) {
     auto shortName = [&](const std::string& fn) {
         return fn.rfind(z.ExtractDir(), 0) == 0 ? fn.substr(z.ExtractDir().size()) : fn;
     };
-
-    auto onError = [&](const std::string& fn, std::int32_t code) {
-        // A skipped local header is told with its entry's name when the entry's
-        // outcome arrives; the component names the entry before it here.
-        if (code == msgInconsistentLocalHeader) return;
+    auto say = [&](const std::string& where, const std::string& text) {
         endLine();
-        if (ReadsNothing(code) || (code == msgBeyondLimits && fn == z.ArchiveFile())) unreadable = true;
-        errorForEntry = true;
-        std::string where = fn == z.ArchiveFile() ? options.archive : fn.empty() ? current : shortName(fn);
-        console.err << "mxunzip: " << where << ": " << MessageText(code) << '\n';
+        console.err << "mxunzip: " << where << ": " << text << '\n';
     };
-    auto onBegin = [&](const std::string& fn) {
-        current = shortName(fn);
-        errorForEntry = false;
-    };
+
+    auto onBegin = [&](const std::string& fn) { current = shortName(fn); };
+    // Each entry's outcome, once, with its reason: what is printed and counted.
     auto onOutcome = [&](const EntryReport& report) {
-        if (report.Outcome == EntryOutcome::SkippedByOwner) return;
-        if (report.Outcome == EntryOutcome::Extracted) {
-            ++succeeded;
+        const std::string reason = report.MessageId != 0 ? MessageText(report.MessageId) : OutcomeText(report.Outcome);
+        switch (report.Outcome) {
+        case EntryOutcome::Extracted: ++succeeded; return;
+        case EntryOutcome::SkippedByOwner: return;
+        case EntryOutcome::ArchiveUnreadable:
+            unreadable = true;
+            say(options.archive, reason);
             return;
-        }
-        if (report.Outcome == EntryOutcome::MissingEntries) {
-            // Told by the component's message on the archive; each entry the
-            // directory could not give counts as failed.
+        case EntryOutcome::MissingEntries:
+            // Each entry the directory could not give counts as failed.
             failed += static_cast<int>(std::min<std::int64_t>(report.Count, 1 << 30));
             missing = true;
+            say(options.archive, reason);
             return;
+        default: ++failed; say(shortName(report.Name), reason);
         }
-        ++failed;
-        const bool told = errorForEntry && report.Outcome != EntryOutcome::MalformedHeader;
-        if (told) return;
-        endLine();
-        console.err << "mxunzip: " << shortName(report.Name) << ": " << OutcomeText(report.Outcome) << '\n';
     };
     // Whether an existing file is replaced.
     auto onExists = [&](const std::string& fn) {
@@ -195,14 +181,16 @@ int RunUnzipCommand(const Options& options, Console& console) {
     const bool parallel = jobs > 1 && !(console.ask && options.overwrite == Overwrite::Ask);
     ParallelStart start = ParallelStart::Declined;
     if (parallel) {
-        EntryEvents events{onError, onBegin, [&](const std::string& fn) { onExists(fn); }, onOutcome, {}};
+        EntryEvents events{onBegin, [&](const std::string& fn) { onExists(fn); }, onOutcome, {}};
         if (showProgress) events.progress = onProgress;
         ParallelSettings settings{jobs, options.overwrite != Overwrite::Always, console.ask != nullptr};
         start = ExtractInParallel(z, settings, events);
     }
     if (start == ParallelStart::Declined) {
-        z.OnError = [&](TZipCommon*, const std::string& fn, const std::string&, const std::string&, std::int32_t code) {
-            onError(fn, code);
+        // Entries and the archive are told through their outcomes; the one
+        // message that is no outcome answers a password typed at the prompt.
+        z.OnError = [&](TZipCommon*, const std::string&, const std::string&, const std::string&, std::int32_t code) {
+            if (code == msgInvalidPassword) say(current, MessageText(code));
         };
         z.OnBegin = [&](TZipCommon*, const std::string& fn, std::int32_t, bool&) { onBegin(fn); };
         z.OnOutcome = onOutcome;

@@ -120,9 +120,9 @@ void TFormInstall::SetUpComponent() {
         UZipFileExists(s, fn, date, accept);
     };
     UZip.OnProgress = [this](archive::TZipCommon* s, std::uint8_t progress) { UZipProgress(s, progress); };
-    UZip.OnEnd = [this](archive::TZipCommon* s, const std::string& fn, bool crcPass) { UZipEnd(s, fn, crcPass); };
-    // Entries that never reach OnEnd (a local header not where the directory
-    // says, a directory short of its entries) must stop the installation too.
+    // Every entry that fails (a damaged one, a local header not where the
+    // directory says, a directory short of its entries) must stop the
+    // installation: the run tells each once, on this one channel.
     UZip.OnOutcome = [this](const archive::EntryReport& report) { UZipOutcome(report); };
     UZip.ProcessMessages = [] { vcl::Application().ProcessMessages(); };
     UZip.AskRetry = [](const std::string& text) {

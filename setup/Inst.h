@@ -73,7 +73,6 @@ public:
     void UZipProgress(archive::TZipCommon* Sender, std::uint8_t Progress);
     // Notes the first entry of the run that did not come out whole (a full disk,
     // a damaged archive), so the installation does not end as a success.
-    void UZipEnd(archive::TZipCommon* Sender, const std::string& FN, bool CRC_PASS);
     void UZipOutcome(const archive::EntryReport& report);
     bool Installing() const { return installing_; }
 

@@ -150,11 +150,10 @@ void TFormInstall::UZipFileExists(archive::TZipCommon*, const std::string& FN, a
 
 void TFormInstall::UZipBegin(archive::TZipCommon*, const std::string&, std::int32_t, bool&) {}
 
-void TFormInstall::UZipEnd(archive::TZipCommon*, const std::string& FN, bool CRC_PASS) {
-    if (!CRC_PASS && failedEntry_.empty()) failedEntry_ = FN;
-}
-
 void TFormInstall::UZipOutcome(const archive::EntryReport& report) {
+    // An archive that cannot be read at all extracts nothing; the installation
+    // goes on as it always has and stops at the first file it misses.
+    if (report.Outcome == archive::EntryOutcome::ArchiveUnreadable) return;
     if (!archive::Succeeded(report.Outcome) && failedEntry_.empty()) failedEntry_ = report.Name;
 }
 

@@ -116,6 +116,6 @@ TEST(ZipReader, TheListingNamesWhatARunWrites) {
     std::vector<ListedEntry> entries;
     ASSERT_EQ(ListZipEntries(z, entries), 0);
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].name, "local.txt");
-    EXPECT_TRUE(entries[1].IsFolder());
+    EXPECT_EQ(entries[0].Name, "local.txt");
+    EXPECT_TRUE(entries[1].Entry.Folder);
 }

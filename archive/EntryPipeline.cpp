@@ -1,0 +1,237 @@
+#include "archive/EntryPipeline.h"
+
+#include <exception>
+
+#include "archive/Messages.h"
+#include "archive/OutputFiles.h"
+#include "archive/decoders/DecoderIO.h"
+#include "archive/decoders/MethodTable.h"
+#include "platform/Exception.h"
+#include "platform/File.h"
+#include "platform/FileSystem.h"
+
+namespace mx::archive {
+
+std::string EntryPlanner::CentralName(const ArchiveEntry& entry) {
+    StoredName stored;
+    if (!ReadCentralStoredName(archive_, entry.Central, stored).Ok()) return {};
+    return questions_.OutputNameOf(stored);
+}
+
+PlannedEntry EntryPlanner::Plan(const ArchiveEntry& entry) {
+    PlannedEntry p;
+    auto fail = [&](EntryOutcome outcome, std::int32_t messageId) {
+        p.End = PlanEnd::Failed;
+        p.Outcome = outcome;
+        p.MessageId = messageId;
+        return p;
+    };
+    if (entry.Beyond) {
+        p.Plan.OutputName = CentralName(entry);
+        questions_.Tell(p.Plan.OutputName, msgBeyondLimits, true);
+        return fail(EntryOutcome::BeyondLimits, msgBeyondLimits);
+    }
+    const zip::LocalEntry local = zip::ReadLocalHeader(archive_, entry.LocalPosition);
+    std::copy(std::begin(local.Header), std::end(local.Header), p.LocalHeader);
+    if (local.Outcome.Status == zip::ReadStatus::BadSignature) {
+        // Named by the directory: the owner must hear which entry was lost.
+        p.Plan.OutputName = CentralName(entry);
+        questions_.Tell(p.Plan.OutputName, msgInconsistentLocalHeader, true);
+        return fail(EntryOutcome::MalformedHeader, msgInconsistentLocalHeader);
+    }
+    p.End = PlanEnd::Unreadable;
+    p.EndsRun = true;
+    // A read that fails, or a name the archive ends inside, ends the run.
+    if (!local.Outcome.Ok()) return p;
+    const LocalHeaderView header = local.View();
+    p.DataStart = local.DataPosition;
+    StoredName localName;
+    if (!ReadLocalStoredName(archive_, local, entry.View(), localName).Ok()) return p;
+    p.End = PlanEnd::Decode;
+    p.EndsRun = false;
+
+    EntryPlan& plan = p.Plan;
+    plan.OutputName = questions_.OutputNameOf(localName);
+    const std::string& name = plan.OutputName;
+    questions_.Named(name);
+    plan.FileDate = zip::FileDate(header.DosDateTime(), entry.DosDateTime());
+    if (!testOnly_ && questions_.ChecksExisting() && platform::FindFirstExists(name) &&
+        !questions_.ReplaceExisting(name, plan.FileDate)) {
+        p.End = PlanEnd::Refused;
+        p.Outcome = EntryOutcome::SkippedByOwner;
+        return p;
+    }
+    if (!questions_.Begin(name)) {
+        p.End = PlanEnd::Refused;
+        p.Outcome = EntryOutcome::SkippedByOwner;
+        return p;
+    }
+    p.Begun = true;
+
+    // With a data descriptor (flag bit 3) the local header carries no CRC: the
+    // central directory's is the one to compare with.
+    plan.ExpectedCrc = (header.Flags() & 0x08) ? entry.Crc() : header.Crc();
+    plan.DataPosition = local.DataPosition;
+    if (archive_.Seek(plan.DataPosition) != 0) {
+        p.End = PlanEnd::Unreadable;
+        p.Outcome = EntryOutcome::DamagedData;
+        p.EndsRun = true;
+        return p;
+    }
+    if ((header.Flags() & 1) && !FindPassword(header, p)) return p;
+    if (!FindDecoder(entry.Method())) {
+        // Nothing could be written: no file is made, and one of that name
+        // stays as it was.
+        questions_.Tell(name, msgUnsupportedMethod, false);
+        return fail(EntryOutcome::UnsupportedMethod, msgUnsupportedMethod);
+    }
+    if (!testOnly_ && !questions_.Reachable(name)) return fail(EntryOutcome::WriteFailed, 0);
+
+    // The directory's flags and sizes say what the decoder reads, the
+    // encryption header not counted.
+    const auto packed = static_cast<std::int32_t>(entry.PackedSize);
+    plan.Params = DecodeParams{entry.Method(), entry.Flags(),
+                               entry.Encrypted() ? WrappingSub(packed, kEncryptionHeaderSize) : packed,
+                               static_cast<std::int32_t>(entry.UnpackedSize)};
+    plan.Keys = keys_;
+    plan.ExternalAttr = entry.ExternalAttr();
+    plan.TestOnly = testOnly_;
+    plan.SetDate = setDate_;
+    return p;
+}
+
+bool EntryPlanner::FindPassword(const LocalHeaderView& header, PlannedEntry& p) {
+    const std::string& name = p.Plan.OutputName;
+    std::uint8_t work[24] = {};
+    std::size_t got = 0;
+    if (archive_.Read(work + 12, 12, got) != 0) {
+        p.End = PlanEnd::Unreadable;
+        p.Outcome = EntryOutcome::DamagedData;
+        p.EndsRun = true;
+        return false;
+    }
+    p.Plan.DataPosition += static_cast<std::int64_t>(got);
+    // Every attempt decrypts the same twelve bytes: the second half stays as
+    // read. The password that fitted last is tried first, then the given ones
+    // in order, then the user is asked.
+    auto fits = [&](const std::string& password) {
+        return CheckPassword(keys_, work, kEncryptionHeaderSize, header.Flags(), header.Crc(), header.DosDateTime(),
+                             password);
+    };
+    bool ok = fits(currentPassword_);
+    for (std::size_t i = 0; !ok && i < passwords_.size(); ++i) {
+        currentPassword_ = passwords_[i];
+        ok = fits(currentPassword_);
+    }
+    const bool asking = questions_.CanAskPassword();
+    for (int asked = 0; !ok && asking && asked < 3; ++asked) {
+        std::string password = currentPassword_;
+        if (!questions_.AskPassword(name, password)) break;
+        currentPassword_ = password;
+        if (fits(password)) {
+            passwords_.insert(passwords_.begin(), password);
+            ok = true;
+            break;
+        }
+        currentPassword_.clear();
+        questions_.Tell(name, msgInvalidPassword, true);
+    }
+    if (ok) return true;
+    p.End = PlanEnd::Failed;
+    p.Outcome = EntryOutcome::WrongPassword;
+    if (asking) {
+        // Someone was asked and could not open it: the run ends with it.
+        questions_.Tell(name, msgPasswordFailed, true);
+        p.MessageId = msgPasswordFailed;
+        p.EndsRun = true;
+    }
+    return false;
+}
+
+bool EntryOutput::Write(const std::uint8_t* data, std::int32_t& count) {
+    if (target_ == nullptr) return true;
+    return WriteWhole(*target_, data, count);
+}
+
+namespace {
+
+EntryOutcome RunDecoder(DecodeStation& s, const EntryPlan& plan, platform::File* output, const EntryTeller& tell,
+                        EntryResult& result) {
+    s.Sink.Begin(output, plan);
+    DecoderIO& io = s.Io;
+    CheckIo(io.Archive().Seek(plan.DataPosition));
+    io.Keys = plan.Keys;
+    io.BeginEntry(plan.Params);
+    const DecodeFailure failure = io.RunDecoder();
+    // The decoder's own failures are told at once, as they happen; a failure
+    // of the file layer carries no message of ours.
+    if (failure > 0) {
+        result.MessageId = failure;
+        tell(plan.OutputName, failure);
+    }
+    try {
+        io.FinishEntry();
+        s.Sink.Finish();
+    } catch (const DecodeError& e) {
+        result.MessageId = e.Failure;
+        tell(plan.OutputName, e.Failure);
+        throw;
+    }
+    return OutcomeOfFailure(failure);
+}
+
+bool CreateOutput(const DecodeStation& s, const std::string& name) {
+    return s.CreateFirst ? CreateOutputFileFirst(s.Output, name) : CreateOutputFile(s.Output, name);
+}
+
+} // namespace
+
+EntryResult DecodeEntry(DecodeStation& s, const EntryPlan& plan, const EntryTeller& tell) {
+    EntryResult r;
+    bool decoded = false;
+    bool closeFailed = false;
+    bool writeFailed = false;
+    try {
+        if (plan.TestOnly) {
+            decoded = true;
+            r.Outcome = RunDecoder(s, plan, nullptr, tell, r);
+        } else if (CreateOutput(s, plan.OutputName)) {
+            decoded = true;
+            std::exception_ptr failure;
+            try {
+                r.Outcome = RunDecoder(s, plan, &s.Output, tell, r);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            // The file is this thread's alone again; a block some other means
+            // could not write is missing from the file as from a check of it.
+            writeFailed = !s.Sink.Settle();
+            if (plan.SetDate) s.Output.SetDosDateTime(plan.FileDate);
+            if (s.AttributesBeforeClose) s.Output.SetAttributes(plan.OutputName, plan.ExternalAttr);
+            // A file whose closing failed may not hold what was written to it,
+            // so its verdict cannot be a pass whatever the CRC says.
+            if (int error = s.Output.Close()) {
+                closeFailed = true;
+                CheckIo(error);
+            }
+            if (!s.AttributesBeforeClose) platform::SetAttributes(plan.OutputName, plan.ExternalAttr);
+            if (failure) std::rethrow_exception(failure);
+        } else {
+            r.Outcome = EntryOutcome::WriteFailed;
+        }
+    } catch (...) {
+        // The entry is abandoned; a partly written file stays as it is, and is
+        // never reported as good.
+        s.Sink.Settle();
+        s.Output.Close();
+        if (r.Outcome == EntryOutcome::Extracted) r.Outcome = EntryOutcome::WriteFailed;
+    }
+    r.Checked = decoded && !closeFailed;
+    r.CrcPass = r.Checked && !writeFailed && (s.Io.CrcRegister ^ 0xFFFFFFFFu) == plan.ExpectedCrc;
+    if (r.Outcome == EntryOutcome::Extracted && !r.CrcPass)
+        r.Outcome = r.Checked ? EntryOutcome::CrcMismatch : EntryOutcome::WriteFailed;
+    if (r.Outcome == EntryOutcome::CrcMismatch) r.MessageId = msgCrcCheckFailed;
+    return r;
+}
+
+} // namespace mx::archive

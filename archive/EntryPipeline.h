@@ -1,0 +1,159 @@
+#pragma once
+// One entry's way through a run, in the two steps every front end shares.
+//
+// Planning settles what depends on the entries before this one or on the
+// people around the run: the local header, the output name, the rule for an
+// existing file, the password. It runs on the run's thread, in archive order,
+// and asks its questions through EntryQuestions: the component answers with
+// its documented events, mxunzip's parallel front end by its options alone.
+//
+// Decoding needs nothing but the plan: it creates the output, runs the
+// method's decoder with the CRC, dates, closes and marks the file, and gives
+// one EntryResult. It touches no component and no process-wide state, so
+// mxunzip's workers run it on threads of their own while the component runs
+// it right after planning. Messages that arise while decoding go to the
+// caller's teller as they arise, so an owner hears them in the order the
+// steps happen.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "archive/ArchiveEntry.h"
+#include "archive/EntryOutcome.h"
+#include "archive/StoredNames.h"
+#include "archive/StringList.h"
+#include "archive/decoders/DecodeRun.h"
+#include "archive/decoders/Decryption.h"
+
+namespace mx::platform {
+class File;
+}
+
+namespace mx::archive {
+
+class DecoderIO;
+
+// What a run decided for one entry: all the decode step needs.
+struct EntryPlan {
+    std::string OutputName;
+    std::int64_t DataPosition = 0; // the packed data, after any encryption header
+    DecodeParams Params;           // PackedSize without the encryption header
+    ZipKeys Keys;                  // ready for the data of an encrypted entry
+    std::uint32_t ExpectedCrc = 0;
+    std::uint32_t FileDate = 0; // the DOS date and time the file gets
+    std::uint32_t ExternalAttr = 0;
+    bool TestOnly = false; // decode and check; no file is made
+    bool SetDate = true;
+};
+
+enum class PlanEnd {
+    Decode,     // everything is settled
+    Refused,    // the owner kept the existing file, or declined the entry
+    Failed,     // not decoded, for Outcome
+    Unreadable, // the archive cannot be read where the entry is: the run ends
+};
+
+struct PlannedEntry {
+    PlanEnd End = PlanEnd::Decode;
+    EntryPlan Plan;     // OutputName as far as it was composed
+    bool Begun = false; // the owner heard the entry begin: it is owed its end
+    EntryOutcome Outcome = EntryOutcome::Extracted;
+    std::int32_t MessageId = 0; // the message told for Outcome, if any
+    bool EndsRun = false;       // no entry after this one is planned
+    std::int64_t DataStart = 0; // after the local header's name and extra field
+    std::uint8_t LocalHeader[kLocalHeaderSize] = {};
+};
+
+// The run's owner, as planning needs it.
+class EntryQuestions {
+public:
+    virtual ~EntryQuestions() = default;
+    // The output name of a stored name.
+    virtual std::string OutputNameOf(const StoredName& stored) = 0;
+    // The local header's name was composed; nothing about its file is known yet.
+    virtual void Named(const std::string&) {}
+    // Whether existing files are looked for at all.
+    virtual bool ChecksExisting() const = 0;
+    // A file or folder stands at name: whether to replace it.
+    virtual bool ReplaceExisting(const std::string& name, std::uint32_t dosDateTime) = 0;
+    // The entry begins; false skips it.
+    virtual bool Begin(const std::string& name) = 0;
+    // Whether anyone can be asked for a password.
+    virtual bool CanAskPassword() const = 0;
+    // Asks for the password of name, offering password; false stops the asking.
+    virtual bool AskPassword(const std::string& name, std::string& password) = 0;
+    // Whether the drive of name answers (asking to retry while it does not).
+    virtual bool Reachable(const std::string& name) = 0;
+    // A message on an entry as it arises. namePart: a verdict that interrupts
+    // nothing, told with the name part of fn only.
+    virtual void Tell(const std::string& fn, std::int32_t code, bool namePart) = 0;
+};
+
+class EntryPlanner {
+public:
+    EntryPlanner(platform::File& archive, EntryQuestions& questions, TStringList& passwords, bool testOnly,
+                 bool setDate)
+        : archive_(archive), questions_(questions), passwords_(passwords), testOnly_(testOnly), setDate_(setDate) {}
+
+    PlannedEntry Plan(const ArchiveEntry& entry);
+    // The output name the directory gives an entry, for telling of one whose
+    // local header cannot be used.
+    std::string CentralName(const ArchiveEntry& entry);
+
+private:
+    bool FindPassword(const LocalHeaderView& header, PlannedEntry& planned);
+
+    platform::File& archive_;
+    EntryQuestions& questions_;
+    TStringList& passwords_;
+    bool testOnly_;
+    bool setDate_;
+    std::string currentPassword_; // the last one tried; the first tried next
+    ZipKeys keys_;
+};
+
+// Where a decoded entry's bytes go: the open output file, or nowhere (a test,
+// whose bytes only feed the CRC). Front ends may write through other means.
+class EntryOutput : public OutputSink {
+public:
+    // Starts an entry written to target (nullptr: a test).
+    virtual void Begin(platform::File* target, const EntryPlan&) { target_ = target; }
+    bool Write(const std::uint8_t* data, std::int32_t& count) override;
+    // Hands over what is left; raises what failed.
+    virtual void Finish() {}
+    // Lets go of the file on every path; false when some write failed.
+    virtual bool Settle() { return true; }
+
+private:
+    platform::File* target_ = nullptr;
+};
+
+// One thread's means of decoding: a DecoderIO reading its archive handle and
+// writing to Output through Sink.
+struct DecodeStation {
+    DecoderIO& Io;
+    EntryOutput& Sink;
+    platform::File& Output;
+    // The create is tried before the folders are looked at: cheaper where most
+    // files go into folders that entries before them made.
+    bool CreateFirst = false;
+    // The attributes are set through the open file before it is closed,
+    // sparing a look-up of its name (a close that fails has them set then).
+    bool AttributesBeforeClose = false;
+};
+
+struct EntryResult {
+    EntryOutcome Outcome = EntryOutcome::Extracted;
+    bool Checked = false; // decoded and closed: the CRC verdict stands
+    bool CrcPass = false;
+    // The reason as a message id: the last one told while decoding, or the
+    // CRC's (which the caller tells as its owner wants it); 0 for none.
+    std::int32_t MessageId = 0;
+};
+
+using EntryTeller = std::function<void(const std::string& fn, std::int32_t code)>;
+
+// Decodes a planned entry (End == Decode). Raises nothing.
+EntryResult DecodeEntry(DecodeStation& station, const EntryPlan& plan, const EntryTeller& tell);
+
+} // namespace mx::archive
