@@ -6,10 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "archive/EntryPipeline.h"
-#include "archive/decoders/DecoderIO.h"
+#include "archive/EntryWorkbench.h"
 #include "mxunzip/WriteBehind.h"
-#include "platform/File.h"
 
 namespace mx::unzip {
 
@@ -27,14 +25,15 @@ inline constexpr std::int32_t kReadAlongLimit = 4096;
 // thread of their own while the worker decodes on.
 inline constexpr std::int32_t kWriteBehindFrom = 1024 * 1024;
 
-// One worker's decoder with its own archive handle and buffers: fixed in
-// size, used for one job after another.
+// One worker's decoder: the component's bench, writing large entries behind.
 class EntryDecoder {
 public:
     // False when the archive cannot be opened for this worker.
-    bool Open(const std::string& archivePath) { return archive_.OpenRead(archivePath) == 0; }
+    bool Open(const std::string& archivePath) { return bench_.Open(archivePath); }
 
-    archive::EntryResult Run(const EntryJob& job);
+    archive::EntryResult Run(const EntryJob& job) {
+        return bench_.Run(job.plan, job.inMemory ? &job.packedBytes : nullptr);
+    }
 
 private:
     // Writes straight to the output file, or, for a large entry, hands the
@@ -51,13 +50,8 @@ private:
         bool writingBehind_ = false;
     };
 
-    platform::File archive_;
-    platform::File memory_; // a job's packed bytes read along
-    platform::File output_;
-    archive::RunCounters counters_;
     Output sink_;
-    archive::DecoderIO fileIo_{counters_, archive_, sink_};
-    archive::DecoderIO memoryIo_{counters_, memory_, sink_};
+    archive::EntryWorkbench bench_{sink_};
 };
 
 } // namespace mx::unzip

@@ -13,8 +13,7 @@
 #include "archive/EntryPipeline.h"
 #include "archive/EntrySelection.h"
 #include "archive/Messages.h"
-#include "archive/SharedState.h"
-#include "archive/decoders/MethodTable.h"
+#include "archive/OutputNames.h"
 #include "mxunzip/EntryJob.h"
 #include "mxunzip/NameConflicts.h"
 #include "mxunzip/WorkQueue.h"
@@ -62,7 +61,7 @@ public:
         : z_(z), settings_(settings), events_(events), archive_(archive),
           window_(2 * static_cast<std::size_t>(settings.jobs) * kBatchEntries),
           queue_(2 * static_cast<std::size_t>(settings.jobs)),
-          planner_(archive, *this, z.Passwords(), z.TestOnly, Shared().SetDateCopy == sdOrigDate) {}
+          planner_(archive, *this, z.Passwords(), z.TestOnly, z.SetDateTo() == sdOrigDate) {}
     ~Run() { Stop(); }
 
     // Opens a handle of the archive for each worker; false when one cannot be had.
@@ -74,9 +73,10 @@ private:
     bool Prepare(const ArchiveEntry& e, Slot& slot, std::optional<EntryJob>& job);
 
     // --- the planner's questions ---
+    // The component's naming rule, as a pure function of the name and the
+    // run's rules: the component's OutputName stays its own.
     std::string OutputNameOf(const StoredName& stored) override {
-        z_.ComposeOutputName(stored);
-        return z_.OutputName;
+        return OutputNameFor(DecodeStoredName(stored), z_.ResolvedExtractDir(), z_.UseStoredDirs);
     }
     void Named(const std::string& name) override;
     bool ChecksExisting() const override { return settings_.refuseExisting; }
@@ -364,7 +364,6 @@ ParallelStart ExtractInParallel(TUnZIP& z, const ParallelSettings& settings, con
     if (!run.OpenWorkers(workers)) return ParallelStart::Declined;
 
     z.DirectoryEntries = static_cast<std::int64_t>(selection.Read.Walked);
-    z.ComposeOutputName("");
     try {
         // A directory that holds fewer headers than its end record counts
         // must not pass for a whole archive; the entries found still go.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "archive/decoders/DecoderIO.h"
+#include "archive/EntryWorkbench.h"
 #include "platform/Exception.h"
 #include "platform/File.h"
 
@@ -78,7 +78,7 @@ void WriteBehind::Finish() {
     filling_ = head_;
     blocks_[filling_].size = 0;
     if (error_ != 0) CheckIo(error_);
-    if (shortWrite_) throw archive::DecodeError(archive::failWritingFile);
+    if (shortWrite_) archive::RaiseShortWrite();
 }
 
 void WriteBehind::Settle() {
