@@ -25,9 +25,18 @@ TEST(MxUnzipCommand, EachFailedEntryIsCountedUnderItsNameWithItsReason) {
          "moved.txt: Inconsistant local header"},
         {"unknown method", {.name = "odd.bin", .data = "o", .method = 99, .packed = "xyz"}, "odd.bin: "},
         {"wrong CRC", {.name = "crc.txt", .data = "c", .crc = 1}, "crc.txt: File fails CRC check"},
+        {"damaged data", {.name = "bad.bin", .data = "b", .method = 8, .packed = "\xff\xff\xff\xff"}, "bad.bin: "},
+    };
+    // Told once, whichever way the run goes: the reason comes on one channel.
+    auto toldTimes = [](const std::string& text, const std::string& message) {
+        const std::string name = message.substr(0, message.find(':') + 1);
+        std::size_t n = 0;
+        for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1))
+            ++n;
+        return n;
     };
     for (const Case& c : cases) {
-        for (Mode mode : {Mode::Test, Mode::Extract}) {
+        for (auto [mode, jobs] : {std::pair{Mode::Test, 1}, {Mode::Test, 2}, {Mode::Extract, 1}, {Mode::Extract, 2}}) {
             mx::test::TempFolder dir;
             dir.WriteFile("a.zip", BuildZip({good, c.bad, good}).bytes);
             Options options;
@@ -35,10 +44,12 @@ TEST(MxUnzipCommand, EachFailedEntryIsCountedUnderItsNameWithItsReason) {
             options.overwrite = Overwrite::Always;
             options.archive = dir.HostPath() + "/a.zip";
             options.targetFolder = dir.HostPath() + "/out";
+            options.jobs = jobs;
             std::ostringstream out, err;
             Console console{out, err, nullptr};
             EXPECT_EQ(RunUnzipCommand(options, console), 1) << c.what;
             EXPECT_NE(err.str().find(c.message), std::string::npos) << c.what << ": " << err.str();
+            EXPECT_EQ(toldTimes(err.str(), c.message), 1u) << c.what << " -j " << jobs << ": " << err.str();
             EXPECT_NE(
                 out.str().find(mode == Mode::Test ? "2 entries tested OK, 1 failed" : "2 files extracted, 1 failed"),
                 std::string::npos)
