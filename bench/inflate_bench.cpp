@@ -145,7 +145,7 @@ private:
     platform::File& file_;
 };
 
-void Ours(benchmark::State& state, const Corpus& c, bool fastLoop, Source source) {
+void Ours(benchmark::State& state, const Corpus& c, archive::InflateLoop loop, Source source) {
     platform::File input;
     platform::File output;
     int opened = source == Source::Memory ? input.OpenMemory(c.packed.data(), c.packed.size())
@@ -159,7 +159,7 @@ void Ours(benchmark::State& state, const Corpus& c, bool fastLoop, Source source
     FileSink toFile(output);
     archive::OutputSink& sink = source == Source::Memory ? static_cast<archive::OutputSink&>(discard) : toFile;
     auto io = std::make_unique<archive::DecoderIO>(counters, input, sink);
-    io->FastLoop = fastLoop;
+    io->InflateWith = loop;
     auto packedSize = static_cast<std::int32_t>(c.packed.size());
     std::uint32_t expected = static_cast<std::uint32_t>(
         crc32(0, reinterpret_cast<const Bytef*>(c.plain.data()), static_cast<uInt>(c.plain.size())));
@@ -215,21 +215,29 @@ void Libdeflate(benchmark::State& state, const Corpus& c, bool withCrc) {
 // --benchmark_enable_random_interleaving spread the noise over every row
 // alike, where one long run each would catch it on some rows only.
 constexpr double kMinTime = 0.3;
-BENCHMARK_CAPTURE(Ours, text, Text(), true, Source::Memory)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
+BENCHMARK_CAPTURE(Ours, text, Text(), archive::InflateLoop::Fastest, Source::Memory)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(kMinTime);
 BENCHMARK_CAPTURE(Zlib, text, Text(), false)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
 BENCHMARK_CAPTURE(Libdeflate, text, Text(), false)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
 BENCHMARK_CAPTURE(Zlib, text_crc, Text(), true)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
 BENCHMARK_CAPTURE(Libdeflate, text_crc, Text(), true)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
-BENCHMARK_CAPTURE(Ours, text_file, Text(), true, Source::File)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
-BENCHMARK_CAPTURE(Ours, text_slow_loop_only, Text(), false, Source::Memory)
+BENCHMARK_CAPTURE(Ours, text_file, Text(), archive::InflateLoop::Fastest, Source::File)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(kMinTime);
-BENCHMARK_CAPTURE(Ours, binary, Binary(), true, Source::Memory)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
+BENCHMARK_CAPTURE(Ours, text_slow_loop_only, Text(), archive::InflateLoop::ByteAtATime, Source::Memory)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(kMinTime);
+BENCHMARK_CAPTURE(Ours, binary, Binary(), archive::InflateLoop::Fastest, Source::Memory)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(kMinTime);
 BENCHMARK_CAPTURE(Zlib, binary, Binary(), false)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
 BENCHMARK_CAPTURE(Libdeflate, binary, Binary(), false)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
 BENCHMARK_CAPTURE(Zlib, binary_crc, Binary(), true)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
 BENCHMARK_CAPTURE(Libdeflate, binary_crc, Binary(), true)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
-BENCHMARK_CAPTURE(Ours, binary_file, Binary(), true, Source::File)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
+BENCHMARK_CAPTURE(Ours, binary_file, Binary(), archive::InflateLoop::Fastest, Source::File)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(kMinTime);
 
 } // namespace
 

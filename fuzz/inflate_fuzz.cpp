@@ -1,9 +1,10 @@
 // The deflate decoder on arbitrary bytes taken as one entry's packed data. The
-// input goes through the whole entry path twice, once with the word-at-a-time
-// loop and once without it; the two runs must agree on everything the owner can
-// see (CRC of the output, messages, progress reports, bytes left unread). The
-// output goes to the null device, so its size is bounded only by the format's
-// own expansion limit of about 1032 to 1 over libFuzzer's input size.
+// input goes through the whole entry path three times: with the word-at-a-time
+// loop in each of its builds and without it; the runs must agree on everything
+// the owner can see (CRC of the output, messages, progress reports, bytes left
+// unread). The output goes to the null device, so its size is bounded only by
+// the format's own expansion limit of about 1032 to 1 over libFuzzer's input
+// size.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,7 +15,6 @@
 
 #include "archive/ArcTypes.h"
 #include "archive/decoders/DecoderIO.h"
-#include "archive/decoders/MethodTable.h"
 #include "platform/File.h"
 
 namespace {
@@ -30,7 +30,7 @@ struct Seen {
     bool operator==(const Seen&) const = default;
 };
 
-Seen DecodeOnce(const std::string& file, std::size_t size, bool fast, std::uint8_t percent,
+Seen DecodeOnce(const std::string& file, std::size_t size, archive::InflateLoop loop, std::uint8_t percent,
                 archive::TProgressMode mode) {
     Seen seen;
     platform::File input;
@@ -40,7 +40,7 @@ Seen DecodeOnce(const std::string& file, std::size_t size, bool fast, std::uint8
     auto io = std::make_unique<archive::DecoderIO>(counters, input, sink);
     auto packed = static_cast<std::int32_t>(size);
     counters.ArchiveLeft = packed + 1000;
-    io->FastLoop = fast;
+    io->InflateWith = loop;
     io->Progress = archive::ProgressPlan{mode == archive::byFile, percent, packed + 1000,
                                          [&](std::uint8_t p) { seen.progress.push_back(p); }};
     io->BeginEntry(archive::DecodeParams{8, 0, packed, 0});
@@ -62,11 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto mode = (data[0] & 0x80) ? archive::byArchive : archive::byFile;
     std::string file(reinterpret_cast<const char*>(data + 1), size - 1);
     file += "NOT-PART-OF-THE-ENTRY";
-    Seen fast = DecodeOnce(file, size - 1, true, percent, mode);
-    Seen slow = DecodeOnce(file, size - 1, false, percent, mode);
-    archive::UseInflateLoopForEveryProcessor(true);
-    Seen plain = DecodeOnce(file, size - 1, true, percent, mode);
-    archive::UseInflateLoopForEveryProcessor(false);
+    Seen fast = DecodeOnce(file, size - 1, archive::InflateLoop::Fastest, percent, mode);
+    Seen slow = DecodeOnce(file, size - 1, archive::InflateLoop::ByteAtATime, percent, mode);
+    Seen plain = DecodeOnce(file, size - 1, archive::InflateLoop::EveryProcessor, percent, mode);
     if (!(fast == slow) || !(plain == slow)) {
         std::fprintf(stderr, "fast and slow loops disagree\n");
         std::abort();

@@ -339,23 +339,19 @@ bool HaveClmul() {
 }
 #endif
 
-Crc32Steps gWidest = Crc32Steps::Fold512;
-
 } // namespace
 
-void LimitCrc32Steps(Crc32Steps widest) { gWidest = widest; }
-
-void UpdateCrc32Wide(std::uint32_t& crc, const std::uint8_t* data, std::int32_t length) {
+void UpdateCrc32Wide(std::uint32_t& crc, const std::uint8_t* data, std::int32_t length, Crc32Steps widest) {
 #ifdef MX_CRC32_CLMUL
-    if (length >= 256 && gWidest >= Crc32Steps::Fold512 && HaveClmul512()) {
+    if (length >= 256 && widest >= Crc32Steps::Fold512 && HaveClmul512()) {
         FoldCrc32Clmul512<false>(crc, data, length, nullptr);
         return;
     }
-    if (gWidest >= Crc32Steps::Fold256 && HaveClmul256()) {
+    if (widest >= Crc32Steps::Fold256 && HaveClmul256()) {
         UpdateCrc32Clmul256(crc, data, length);
         return;
     }
-    if (gWidest != Crc32Steps::Tables && HaveClmul()) {
+    if (widest != Crc32Steps::Tables && HaveClmul()) {
         UpdateCrc32Clmul(crc, data, length);
         return;
     }
@@ -363,19 +359,20 @@ void UpdateCrc32Wide(std::uint32_t& crc, const std::uint8_t* data, std::int32_t 
     UpdateCrc32Sliced(crc, data, length);
 }
 
-void UpdateCrc32WideCopying(std::uint32_t& crc, const std::uint8_t* data, std::int32_t length, std::uint8_t* copyTo) {
+void UpdateCrc32WideCopying(std::uint32_t& crc, const std::uint8_t* data, std::int32_t length, std::uint8_t* copyTo,
+                            Crc32Steps widest) {
 #ifdef MX_CRC32_CLMUL
-    if (length >= 256 && gWidest >= Crc32Steps::Fold512 && HaveClmul512()) {
+    if (length >= 256 && widest >= Crc32Steps::Fold512 && HaveClmul512()) {
         FoldCrc32Clmul512<true>(crc, data, length, copyTo);
         return;
     }
-    if (length >= 256 && gWidest >= Crc32Steps::Fold256 && HaveClmul256()) {
+    if (length >= 256 && widest >= Crc32Steps::Fold256 && HaveClmul256()) {
         FoldCrc32Clmul256<true>(crc, data, length, copyTo);
         return;
     }
 #endif
     if (length > 0) std::memcpy(copyTo, data, static_cast<std::size_t>(length));
-    UpdateCrc32Wide(crc, data, length);
+    UpdateCrc32Wide(crc, data, length, widest);
 }
 
 } // namespace mx::archive

@@ -12,16 +12,18 @@ inline std::uint32_t Crc32Byte(std::uint8_t b, std::uint32_t r) { return kCrc32T
 
 // Runs the register over length bytes; a length of 0 or less changes nothing.
 void UpdateCrc32(std::uint32_t& crc, const std::uint8_t* data, std::int32_t length);
+// The widest steps the bulk forms below may take; they never take wider ones
+// than the processor has. Tests name a narrower one so that every path runs
+// on a machine that has the widest.
+enum class Crc32Steps { Tables, Fold128, Fold256, Fold512 };
+
 // The same result as UpdateCrc32, for bulk data: carry-less multiplication
 // where the processor has it, sixteen bytes a table step otherwise.
-void UpdateCrc32Wide(std::uint32_t& crc, const std::uint8_t* data, std::int32_t length);
+void UpdateCrc32Wide(std::uint32_t& crc, const std::uint8_t* data, std::int32_t length,
+                     Crc32Steps widest = Crc32Steps::Fold512);
 // UpdateCrc32Wide that also copies the bytes to copyTo (not overlapping them),
 // in the same pass where it can.
-void UpdateCrc32WideCopying(std::uint32_t& crc, const std::uint8_t* data, std::int32_t length, std::uint8_t* copyTo);
-// The widest steps UpdateCrc32Wide may take; it takes no wider ones than the
-// processor has. For tests, so that every path runs on a machine that has the
-// widest; Fold512 by default. Not thread-safe.
-enum class Crc32Steps { Tables, Fold128, Fold256, Fold512 };
-void LimitCrc32Steps(Crc32Steps widest);
+void UpdateCrc32WideCopying(std::uint32_t& crc, const std::uint8_t* data, std::int32_t length, std::uint8_t* copyTo,
+                            Crc32Steps widest = Crc32Steps::Fold512);
 
 } // namespace mx::archive

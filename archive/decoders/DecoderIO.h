@@ -56,6 +56,12 @@ public:
     DecodeFailure Failure;
 };
 
+// The deflate decoder's loops. Fastest: the word-at-a-time loop, in its build
+// for the processor in hand (BMI2 where it has it). EveryProcessor: that loop
+// in the build for every processor. ByteAtATime: the byte-at-a-time reader
+// alone, with none of the shortcuts that take input a word at a time.
+enum class InflateLoop { Fastest, EveryProcessor, ByteAtATime };
+
 class DecoderIO {
 public:
     static constexpr std::int32_t kBufferSize = 32768;
@@ -71,9 +77,9 @@ public:
 
     // How progress is reported; set by whoever runs the decoders.
     ProgressPlan Progress;
-    // The deflate decoder's word-at-a-time loop; tests switch it off to show
-    // that the byte-at-a-time loop gives the same results.
-    bool FastLoop = true;
+    // How the deflate decoder runs; every choice gives the same results, and
+    // tests take the others to show it.
+    InflateLoop InflateWith = InflateLoop::Fastest;
 
     // Makes params the entry in hand and resets what an entry starts with;
     // the archive must be positioned at its packed data (after any encryption

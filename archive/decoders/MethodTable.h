@@ -21,9 +21,4 @@ void Expand(DecoderIO& io);       // methods 2 to 5 (reduced with factors 1 to 4
 void Explode(DecoderIO& io);      // method 6
 void InflateEntry(DecoderIO& io); // method 8
 
-// The deflate decoder's word-at-a-time loop is built for every processor and
-// once more for those with BMI2, and takes the second where it can; tests make
-// it take the first on such a machine too, so that both are run.
-void UseInflateLoopForEveryProcessor(bool use);
-
 } // namespace mx::archive

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/decoders/MethodTable.h"
+#include "archive/decoders/DecoderIO.h"
 #include "tests/oracle/OracleSupport.h"
 #include "tests/support/DecodeHarness.h"
 #include "tests/support/LegacyZipReader.h"
@@ -25,6 +25,7 @@ namespace {
 
 using archive::byArchive;
 using archive::byFile;
+using archive::InflateLoop;
 
 // --- inputs ---
 
@@ -112,11 +113,11 @@ std::vector<int> ExpectedFileProgress(std::int32_t size, std::int32_t taken, int
     return reports;
 }
 
-DecodeResult Inflate(const std::string& packed, std::int32_t unpacked, bool fast, int percent = 5,
+DecodeResult Inflate(const std::string& packed, std::int32_t unpacked, InflateLoop loop, int percent = 5,
                      archive::TProgressMode mode = byFile, std::int32_t totalPacked = -1) {
     DecodeRequest r;
     r.method = 8;
-    r.fastLoop = fast;
+    r.inflateWith = loop;
     r.packed = packed;
     r.unpackedSize = unpacked;
     r.notifyPercent = static_cast<std::uint8_t>(percent);
@@ -201,7 +202,7 @@ TEST(InflateOracle, ZlibStreamsRoundTripWithExactAccounting) {
             std::string what = std::string(input.name) + "/" + z.name;
             std::string packed = ZlibDeflate(input.data, z.level, z.strategy, z.windowBits, z.memLevel);
             auto size = static_cast<std::int32_t>(packed.size());
-            DecodeResult r = Inflate(packed, static_cast<std::int32_t>(input.data.size()), true);
+            DecodeResult r = Inflate(packed, static_cast<std::int32_t>(input.data.size()), InflateLoop::Fastest);
             ASSERT_EQ(r.output, input.data) << what;
             EXPECT_EQ(r.crc, Crc(input.data)) << what;
             EXPECT_TRUE(r.errors.empty()) << what;
@@ -221,9 +222,10 @@ TEST(InflateOracle, BytesAfterTheLastBlockAreNotRead) {
         for (std::size_t extra : {1u, 7u, 100u, 5000u}) {
             std::string packed = stream + std::string(extra, '\xA5');
             auto size = static_cast<std::int32_t>(packed.size());
-            for (bool fast : {true, false}) {
-                std::string what = std::string(z.name) + " +" + std::to_string(extra) + (fast ? " fast" : " slow");
-                DecodeResult r = Inflate(packed, static_cast<std::int32_t>(text.size()), fast, 5, byFile);
+            for (InflateLoop loop : {InflateLoop::Fastest, InflateLoop::ByteAtATime}) {
+                std::string what = std::string(z.name) + " +" + std::to_string(extra) +
+                                   (loop == InflateLoop::Fastest ? " fast" : " slow");
+                DecodeResult r = Inflate(packed, static_cast<std::int32_t>(text.size()), loop, 5, byFile);
                 EXPECT_EQ(r.output, text) << what;
                 EXPECT_TRUE(r.errors.empty()) << what;
                 EXPECT_EQ(r.packedLeft, static_cast<std::int32_t>(extra)) << what;
@@ -268,12 +270,10 @@ TEST(InflateOracle, FastLoopIsInvisible) {
             for (const Setting& s : settings) {
                 std::string what = name + "/" + variant + "/" + std::to_string(s.percent);
                 auto total = static_cast<std::int32_t>(packed.size()) + s.extraTotal;
-                DecodeResult slow = Inflate(packed, 0, false, s.percent, s.mode, total);
-                DecodeResult fast = Inflate(packed, 0, true, s.percent, s.mode, total);
+                DecodeResult slow = Inflate(packed, 0, InflateLoop::ByteAtATime, s.percent, s.mode, total);
+                DecodeResult fast = Inflate(packed, 0, InflateLoop::Fastest, s.percent, s.mode, total);
                 ExpectSame(slow, fast, what);
-                archive::UseInflateLoopForEveryProcessor(true);
-                DecodeResult plain = Inflate(packed, 0, true, s.percent, s.mode, total);
-                archive::UseInflateLoopForEveryProcessor(false);
+                DecodeResult plain = Inflate(packed, 0, InflateLoop::EveryProcessor, s.percent, s.mode, total);
                 ExpectSame(slow, plain, what + "/every-processor loop");
             }
         }
@@ -296,8 +296,8 @@ TEST(InflateOracle, HeaderReadIsInvisible) {
         for (std::size_t bit = 0; bit < 8 * 120; ++bit) {
             std::string damaged = stream;
             damaged[bit / 8] = static_cast<char>(damaged[bit / 8] ^ (1 << (bit % 8)));
-            DecodeResult slow = Inflate(damaged, 0, false, 10, byArchive, total);
-            DecodeResult fast = Inflate(damaged, 0, true, 10, byArchive, total);
+            DecodeResult slow = Inflate(damaged, 0, InflateLoop::ByteAtATime, 10, byArchive, total);
+            DecodeResult fast = Inflate(damaged, 0, InflateLoop::Fastest, 10, byArchive, total);
             ExpectSame(slow, fast, name + "/bit" + std::to_string(bit));
         }
     }
@@ -349,8 +349,8 @@ TEST(InflateOracle, StreamsOfOtherEncoders) {
             std::uint32_t method = 0;
             std::string packed = FirstEntryData(ReadHostFile(dir.HostPath() + "/out.zip"), method);
             ASSERT_EQ(method, 8u) << command;
-            for (bool fast : {true, false}) {
-                DecodeResult r = Inflate(packed, static_cast<std::int32_t>(input.data.size()), fast);
+            for (InflateLoop loop : {InflateLoop::Fastest, InflateLoop::ByteAtATime}) {
+                DecodeResult r = Inflate(packed, static_cast<std::int32_t>(input.data.size()), loop);
                 EXPECT_EQ(r.output, input.data) << command;
                 EXPECT_TRUE(r.errors.empty()) << command;
                 EXPECT_EQ(r.packedLeft, 0) << command;

@@ -54,7 +54,7 @@ DecodeResult DecodeSession::Decode(const DecodeRequest& request) {
     const std::int32_t total = request.totalPacked >= 0 ? request.totalPacked : declared;
     s.counters.ArchiveLeft = total;
     s.counters.CancelRequested = false;
-    s.io.FastLoop = request.fastLoop;
+    s.io.InflateWith = request.inflateWith;
     s.io.Progress = ProgressPlan{request.mode == byFile, request.notifyPercent, total,
                                  [&](std::uint8_t p) { result.progress.push_back(p); }};
     // The encryption header was consumed by the password check already.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/ArcTypes.h"
+#include "archive/decoders/DecoderIO.h"
 
 namespace mx::test {
 
@@ -22,7 +23,7 @@ struct DecodeRequest {
     std::int32_t totalPacked = -1; // -1: the packed size
     std::string trailing = "TRAILING-BYTES-NOT-TO-BE-READ";
     std::int32_t declaredPackedSize = -1; // -1: the packed size; larger simulates a truncated archive
-    bool fastLoop = true;                 // the deflate decoder's word-at-a-time loop
+    archive::InflateLoop inflateWith = archive::InflateLoop::Fastest; // how the deflate decoder runs
 };
 
 struct DecodeResult {

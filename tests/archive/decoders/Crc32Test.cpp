@@ -48,20 +48,19 @@ TEST(Crc32, WideStepsGiveTheSameRegisterAsSingleSteps) {
     // Lengths around the 16-, 64-, 128- and 256-byte steps, a whole window and more,
     // from odd addresses and with registers other than the starting one.
     for (Crc32Steps widest : {Crc32Steps::Fold512, Crc32Steps::Fold256, Crc32Steps::Fold128, Crc32Steps::Tables}) {
-        LimitCrc32Steps(widest);
         for (std::int32_t length : {0,   1,   15,  16,  17,  31,  32,  63,  64,  65,  79,  80,   127,   128,
                                     129, 191, 255, 256, 257, 383, 384, 511, 512, 513, 999, 1000, 32768, 69997}) {
             for (std::uint32_t start : {0xFFFFFFFFu, 0u, 0x9E3779B9u}) {
                 for (std::size_t offset : {1, 3}) {
                     std::uint32_t narrow = start, wide = start;
                     UpdateCrc32(narrow, data.data() + offset, length);
-                    UpdateCrc32Wide(wide, data.data() + offset, length);
+                    UpdateCrc32Wide(wide, data.data() + offset, length, widest);
                     EXPECT_EQ(wide, narrow) << "steps " << static_cast<int>(widest) << ", length " << length
                                             << ", start " << start << ", offset " << offset;
                     // The copying form: the same register, the bytes copied, nothing beyond them touched.
                     std::vector<std::uint8_t> copy(static_cast<std::size_t>(length) + 2 * offset, 0xA5);
                     std::uint32_t copying = start;
-                    UpdateCrc32WideCopying(copying, data.data() + offset, length, copy.data() + offset);
+                    UpdateCrc32WideCopying(copying, data.data() + offset, length, copy.data() + offset, widest);
                     EXPECT_EQ(copying, narrow) << "copying, length " << length << ", offset " << offset;
                     EXPECT_TRUE(std::equal(data.begin() + static_cast<std::ptrdiff_t>(offset),
                                            data.begin() + static_cast<std::ptrdiff_t>(offset) + length,
@@ -74,5 +73,4 @@ TEST(Crc32, WideStepsGiveTheSameRegisterAsSingleSteps) {
             }
         }
     }
-    LimitCrc32Steps(Crc32Steps::Fold512);
 }

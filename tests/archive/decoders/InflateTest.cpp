@@ -19,6 +19,7 @@
 namespace mx::test {
 namespace {
 
+using archive::InflateLoop;
 using archive::msgBadBlock;
 using archive::msgIncompleteCodeSet;
 using legacyzip::BitWriter;
@@ -147,10 +148,10 @@ std::vector<int> Lengths(std::size_t size, std::initializer_list<std::pair<int, 
     return v;
 }
 
-DecodeResult Inflate(const std::string& packed, bool fast = true, int percent = 5) {
+DecodeResult Inflate(const std::string& packed, InflateLoop loop = InflateLoop::Fastest, int percent = 5) {
     DecodeRequest r;
     r.method = 8;
-    r.fastLoop = fast;
+    r.inflateWith = loop;
     r.packed = packed;
     r.notifyPercent = static_cast<std::uint8_t>(percent);
     // Given, though it is the default: the harness's default path binds a
@@ -169,9 +170,9 @@ struct Row {
 
 void CheckRows(const std::vector<Row>& rows) {
     for (const Row& row : rows) {
-        for (bool fast : {true, false}) {
-            DecodeResult r = Inflate(row.packed, fast);
-            std::string what = std::string(row.name) + (fast ? "" : " (slow loop)");
+        for (InflateLoop loop : {InflateLoop::Fastest, InflateLoop::ByteAtATime}) {
+            DecodeResult r = Inflate(row.packed, loop);
+            std::string what = std::string(row.name) + (loop == InflateLoop::Fastest ? "" : " (slow loop)");
             EXPECT_EQ(r.output, row.output) << what;
             EXPECT_EQ(r.errors, row.errors) << what;
             EXPECT_EQ(r.packedLeft, row.packedLeft) << what;
@@ -477,8 +478,8 @@ TEST(Inflate, DynamicHeaders) {
         // way. Padding that starts with a 1 bit sends the code-length code of
         // one code the value it has no symbol for.
         std::string padded = w.Str() + std::string(400, '\xA5');
-        DecodeResult fast = Inflate(padded, true, 100);
-        DecodeResult slow = Inflate(padded, false, 100);
+        DecodeResult fast = Inflate(padded, InflateLoop::Fastest, 100);
+        DecodeResult slow = Inflate(padded, InflateLoop::ByteAtATime, 100);
         std::string what = std::string(h.name) + " (padded)";
         EXPECT_EQ(fast.output, slow.output) << what;
         EXPECT_EQ(fast.errors, slow.errors) << what;
@@ -576,11 +577,11 @@ TEST(Inflate, Window) {
     BitWriter w;
     Block::Fixed(w, true).Text("q").Match(5, 32767).End();
     std::string reachBack = w.Str();
-    for (bool fast : {true, false}) {
+    for (InflateLoop loop : {InflateLoop::Fastest, InflateLoop::ByteAtATime}) {
         DecodeSession session;
         DecodeRequest r;
         r.method = 8;
-        r.fastLoop = fast;
+        r.inflateWith = loop;
         r.packed = reachBack;
         r.totalPacked = static_cast<std::int32_t>(r.packed.size());
         DecodeResult fresh = session.Decode(r);
@@ -636,11 +637,11 @@ TEST(Inflate, Window) {
     match(258, 32768);
     b2.End();
     const std::string later = w2.Str();
-    for (bool fast : {true, false}) {
+    for (InflateLoop loop : {InflateLoop::Fastest, InflateLoop::ByteAtATime}) {
         DecodeSession session;
         DecodeRequest r;
         r.method = 8;
-        r.fastLoop = fast;
+        r.inflateWith = loop;
         // Bytes after the stream and no reports: the fast loop reads up to its
         // end-of-block code.
         r.notifyPercent = 0;
@@ -650,7 +651,7 @@ TEST(Inflate, Window) {
         r.packed = later;
         r.totalPacked = static_cast<std::int32_t>(r.packed.size());
         DecodeResult reach = session.Decode(r);
-        EXPECT_EQ(reach.output, next) << (fast ? "fast" : "slow");
+        EXPECT_EQ(reach.output, next) << (loop == InflateLoop::Fastest ? "fast" : "slow");
         EXPECT_TRUE(reach.errors.empty());
     }
 }
@@ -754,8 +755,8 @@ TEST(Inflate, ProgressAndBytesLeft) {
         {"fixed, 7 + 5 bytes, step 3", hello + "12345", 25, {25, 50, 100}, 5},
     };
     for (const Case& c : cases) {
-        for (bool fast : {true, false}) {
-            DecodeResult r = Inflate(c.packed, fast, c.percent);
+        for (InflateLoop loop : {InflateLoop::Fastest, InflateLoop::ByteAtATime}) {
+            DecodeResult r = Inflate(c.packed, loop, c.percent);
             EXPECT_EQ(r.progress, c.progress) << c.name;
             EXPECT_EQ(r.packedLeft, c.packedLeft) << c.name;
             EXPECT_TRUE(r.errors.empty()) << c.name;
@@ -794,8 +795,8 @@ TEST(Inflate, FastLoopChangesNothingVisible) {
     ASSERT_EQ(whole.output, expect);
     for (std::size_t cut : {stream.size(), stream.size() - 1, stream.size() / 2, std::size_t{40000}, std::size_t{33}}) {
         for (int percent : {5, 25}) {
-            DecodeResult fast = Inflate(stream.substr(0, cut), true, percent);
-            DecodeResult slow = Inflate(stream.substr(0, cut), false, percent);
+            DecodeResult fast = Inflate(stream.substr(0, cut), InflateLoop::Fastest, percent);
+            DecodeResult slow = Inflate(stream.substr(0, cut), InflateLoop::ByteAtATime, percent);
             EXPECT_EQ(fast.output, slow.output) << cut;
             EXPECT_EQ(fast.errors, slow.errors) << cut;
             EXPECT_EQ(fast.progress, slow.progress) << cut;
