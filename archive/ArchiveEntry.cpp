@@ -28,7 +28,10 @@ DirectoryRead ReadDirectory(platform::File& file, const zip::DirectoryLocation& 
         const CentralHeaderView h = entry.View();
         entry.Name = DecodeStoredName(stored);
         entry.Extra = std::move(stored.Extra);
-        entry.Folder = zip::NamesFolder(h, entry.Name);
+        // A NUL cuts the name where it stands: what is left (a folder, often,
+        // or nothing) is not what the entry is.
+        entry.NameDamaged = h.NameLength() == 0 || stored.Bytes.size() < h.NameLength();
+        entry.Folder = !entry.NameDamaged && zip::NamesFolder(h, entry.Name);
         // Full classic fields take their values from the Zip64 extra field. A
         // value there that the 32-bit record cannot hold refuses the entry
         // rather than cut it; without the field the classic values stand.

@@ -26,6 +26,7 @@ struct ArchiveEntry {
     std::string Name;          // decoded: the program's code page, every separator "\"
     std::string Extra;         // the central extra field, as far as the file holds it
     bool Folder = false;       // names a folder (or a volume label): never a file of its own
+    bool NameDamaged = false;  // the stored name is empty or holds a NUL: it cannot be trusted
     // Zip64 values where the classic fields defer to them; LocalPosition is a
     // file position (the offset base added) as a run's 32-bit record holds it.
     std::uint64_t PackedSize = 0; // with the encryption header

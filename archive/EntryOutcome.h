@@ -21,6 +21,8 @@ enum class EntryOutcome {
     MalformedHeader,   // the local header is not where the directory says: skipped
     BeyondLimits,      // sizes or offsets (Zip64) larger than the component can hold
     MissingEntries,    // entries the directory should hold but that could not be read
+    Overlapping,       // its data overlaps another entry's or the directory: the run ends
+    BadName,           // its stored name is damaged or names no file
     ArchiveUnreadable, // the run could not begin: no entry was read (Count 0)
 };
 

@@ -1,6 +1,8 @@
 #include "archive/EntryPipeline.h"
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 
 #include "archive/Messages.h"
 #include "archive/OutputFiles.h"
@@ -9,6 +11,8 @@
 #include "platform/Exception.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "platform/Interrupts.h"
+#include "platform/PathParts.h"
 
 namespace mx::archive {
 
@@ -26,6 +30,11 @@ PlannedEntry EntryPlanner::Plan(const ArchiveEntry& entry) {
         p.MessageId = messageId;
         return p;
     };
+    if (entry.NameDamaged) {
+        p.Plan.OutputName = CentralName(entry);
+        questions_.Tell(p.Plan.OutputName, msgDamagedName, true);
+        return fail(EntryOutcome::BadName, msgDamagedName);
+    }
     if (entry.Beyond) {
         p.Plan.OutputName = CentralName(entry);
         questions_.Tell(p.Plan.OutputName, msgBeyondLimits, true);
@@ -40,19 +49,43 @@ PlannedEntry EntryPlanner::Plan(const ArchiveEntry& entry) {
         return fail(EntryOutcome::MalformedHeader, msgInconsistentLocalHeader);
     }
     p.End = PlanEnd::Unreadable;
+    p.Outcome = EntryOutcome::DamagedData;
     p.EndsRun = true;
     // A read that fails, or a name the archive ends inside, ends the run.
-    if (!local.Outcome.Ok()) return p;
+    if (!local.Outcome.Ok()) {
+        p.Plan.OutputName = CentralName(entry);
+        return p;
+    }
     const LocalHeaderView header = local.View();
     p.DataStart = local.DataPosition;
     StoredName localName;
-    if (!ReadLocalStoredName(archive_, local, entry.View(), localName).Ok()) return p;
+    if (!ReadLocalStoredName(archive_, local, entry.View(), localName).Ok()) {
+        p.Plan.OutputName = CentralName(entry);
+        return p;
+    }
     p.End = PlanEnd::Decode;
     p.EndsRun = false;
 
     EntryPlan& plan = p.Plan;
     plan.OutputName = questions_.OutputNameOf(localName);
     const std::string& name = plan.OutputName;
+    // Entries that share their data, or quote each other's headers, make a
+    // small archive write without end: such an archive is refused where the
+    // first entry reaches into another's span, as other extractors refuse it.
+    if (Overlaps(entry.LocalPosition, local.DataPosition,
+                 local.DataPosition +
+                     static_cast<std::int64_t>(std::min<std::uint64_t>(entry.PackedSize, INT32_MAX)))) {
+        questions_.Tell(name, msgOverlappingEntries, true);
+        fail(EntryOutcome::Overlapping, msgOverlappingEntries);
+        p.EndsRun = true;
+        return p;
+    }
+    // A name of nothing but dots (or empty) loses every part on its way to
+    // the target: there is no file to write, and the folder is no answer.
+    if (platform::FilePart(name).empty()) {
+        questions_.Tell(name, msgNoFileName, true);
+        return fail(EntryOutcome::BadName, msgNoFileName);
+    }
     questions_.Named(name);
     plan.FileDate = zip::FileDate(header.DosDateTime(), entry.DosDateTime());
     if (!testOnly_ && questions_.ChecksExisting() && platform::FindFirstExists(name) &&
@@ -94,10 +127,34 @@ PlannedEntry EntryPlanner::Plan(const ArchiveEntry& entry) {
                                entry.Encrypted() ? WrappingSub(packed, kEncryptionHeaderSize) : packed,
                                static_cast<std::int32_t>(entry.UnpackedSize)};
     plan.Keys = keys_;
+    plan.TargetFolder = questions_.TargetFolder();
     plan.ExternalAttr = entry.ExternalAttr();
     plan.TestOnly = testOnly_;
     plan.SetDate = setDate_;
     return p;
+}
+
+bool EntryPlanner::Overlaps(std::int64_t start, std::int64_t dataStart, std::int64_t end) {
+    // Only the header is held against the directory: a size that reaches
+    // past the last entry is a lie the decoder meets on its own.
+    if (start < directoryEnd_ && dataStart > directoryStart_) return true;
+    auto crosses = [start, end](auto first, auto last) {
+        // first: the first span that starts after start; the one before it
+        // starts at or before start.
+        auto after =
+            std::upper_bound(first, last, start, [](std::int64_t v, const auto& span) { return v < span.first; });
+        if (after != last && after->first < end) return true;
+        return after != first && std::prev(after)->second > start;
+    };
+    if (crosses(inOrder_.begin(), inOrder_.end())) return true;
+    auto after = outOfOrder_.upper_bound(start);
+    if (after != outOfOrder_.end() && after->first < end) return true;
+    if (after != outOfOrder_.begin() && std::prev(after)->second > start) return true;
+    if (inOrder_.empty() || start >= inOrder_.back().second)
+        inOrder_.emplace_back(start, end);
+    else
+        outOfOrder_.emplace(start, end);
+    return false;
 }
 
 bool EntryPlanner::FindPassword(const LocalHeaderView& header, PlannedEntry& p) {
@@ -184,6 +241,51 @@ bool CreateOutput(const DecodeStation& s, const std::string& name) {
     return s.CreateFirst ? CreateOutputFileFirst(s.Output, name) : CreateOutputFile(s.Output, name);
 }
 
+// The file an entry is written to: its own name, or, when the entry must
+// check good before it takes that name, a temporary one beside it.
+class OutputFile {
+public:
+    OutputFile(DecodeStation& s, const EntryPlan& plan) : s_(s), plan_(plan) {}
+    ~OutputFile() { Discard(); }
+
+    // False when no file can be had; reason then says why, where we know.
+    bool Create(std::int32_t& reason) {
+        if (!s_.ReplaceWhole) return CreateOutput(s_, plan_.OutputName);
+        if (platform::LinkOnTheWay(plan_.TargetFolder, platform::FileDir(plan_.OutputName))) {
+            reason = msgLinkOnTheWay;
+            return false;
+        }
+        temporary_ = CreateTemporaryBeside(s_.Output, plan_.OutputName);
+        if (temporary_.empty()) return false;
+        if (s_.Removal != nullptr) s_.Removal->Hold(temporary_);
+        return true;
+    }
+    const std::string& Name() const { return temporary_.empty() ? plan_.OutputName : temporary_; }
+    // Gives a good file its name; false when that fails (the file is gone).
+    bool PutInPlace() {
+        if (temporary_.empty()) return true;
+        const bool placed = archive::PutInPlace(temporary_, plan_.OutputName) == 0;
+        if (placed) Forget();
+        return placed;
+    }
+    // A file that did not check good leaves nothing behind.
+    void Discard() {
+        if (temporary_.empty()) return;
+        s_.Output.Close();
+        platform::RemoveFile(temporary_);
+        Forget();
+    }
+
+private:
+    void Forget() {
+        temporary_.clear();
+        if (s_.Removal != nullptr) s_.Removal->Let();
+    }
+    DecodeStation& s_;
+    const EntryPlan& plan_;
+    std::string temporary_;
+};
+
 } // namespace
 
 EntryResult DecodeEntry(DecodeStation& s, const EntryPlan& plan, const EntryTeller& tell) {
@@ -191,11 +293,12 @@ EntryResult DecodeEntry(DecodeStation& s, const EntryPlan& plan, const EntryTell
     bool decoded = false;
     bool closeFailed = false;
     bool writeFailed = false;
+    OutputFile file(s, plan);
     try {
         if (plan.TestOnly) {
             decoded = true;
             r.Outcome = RunDecoder(s, plan, nullptr, tell, r);
-        } else if (CreateOutput(s, plan.OutputName)) {
+        } else if (file.Create(r.MessageId)) {
             decoded = true;
             std::exception_ptr failure;
             try {
@@ -207,21 +310,21 @@ EntryResult DecodeEntry(DecodeStation& s, const EntryPlan& plan, const EntryTell
             // could not write is missing from the file as from a check of it.
             writeFailed = !s.Sink.Settle();
             if (plan.SetDate) s.Output.SetDosDateTime(plan.FileDate);
-            if (s.AttributesBeforeClose) s.Output.SetAttributes(plan.OutputName, plan.ExternalAttr);
+            if (s.AttributesBeforeClose) s.Output.SetAttributes(file.Name(), plan.ExternalAttr);
             // A file whose closing failed may not hold what was written to it,
             // so its verdict cannot be a pass whatever the CRC says.
             if (int error = s.Output.Close()) {
                 closeFailed = true;
                 CheckIo(error);
             }
-            if (!s.AttributesBeforeClose) platform::SetAttributes(plan.OutputName, plan.ExternalAttr);
+            if (!s.AttributesBeforeClose) platform::SetAttributes(file.Name(), plan.ExternalAttr);
             if (failure) std::rethrow_exception(failure);
         } else {
             r.Outcome = EntryOutcome::WriteFailed;
         }
     } catch (...) {
-        // The entry is abandoned; a partly written file stays as it is, and is
-        // never reported as good.
+        // The entry is abandoned; a file written in place stays as far as it
+        // got, and is never reported as good.
         s.Sink.Settle();
         s.Output.Close();
         if (r.Outcome == EntryOutcome::Extracted) r.Outcome = EntryOutcome::WriteFailed;
@@ -231,6 +334,10 @@ EntryResult DecodeEntry(DecodeStation& s, const EntryPlan& plan, const EntryTell
     if (r.Outcome == EntryOutcome::Extracted && !r.CrcPass)
         r.Outcome = r.Checked ? EntryOutcome::CrcMismatch : EntryOutcome::WriteFailed;
     if (r.Outcome == EntryOutcome::CrcMismatch) r.MessageId = msgCrcCheckFailed;
+    if (r.Outcome == EntryOutcome::Extracted && !file.PutInPlace()) {
+        r.Outcome = EntryOutcome::WriteFailed;
+        r.CrcPass = false;
+    }
     return r;
 }
 

@@ -16,7 +16,10 @@
 // steps happen.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "archive/ArchiveEntry.h"
 #include "archive/EntryOutcome.h"
@@ -27,7 +30,8 @@
 
 namespace mx::platform {
 class File;
-}
+class RemovalSlot;
+} // namespace mx::platform
 
 namespace mx::archive {
 
@@ -36,6 +40,7 @@ class DecoderIO;
 // What a run decided for one entry: all the decode step needs.
 struct EntryPlan {
     std::string OutputName;
+    std::string TargetFolder;      // what the run writes below: no link between it and the file is followed
     std::int64_t DataPosition = 0; // the packed data, after any encryption header
     DecodeParams Params;           // PackedSize without the encryption header
     ZipKeys Keys;                  // ready for the data of an encrypted entry
@@ -82,6 +87,8 @@ public:
     virtual bool CanAskPassword() const = 0;
     // Asks for the password of name, offering password; false stops the asking.
     virtual bool AskPassword(const std::string& name, std::string& password) = 0;
+    // The folder the run writes below (resolved once a name was composed).
+    virtual std::string TargetFolder() = 0;
     // Whether the drive of name answers (asking to retry while it does not).
     virtual bool Reachable(const std::string& name) = 0;
     // A message on an entry as it arises. namePart: a verdict that interrupts
@@ -96,12 +103,21 @@ public:
         : archive_(archive), questions_(questions), passwords_(passwords), testOnly_(testOnly), setDate_(setDate) {}
 
     PlannedEntry Plan(const ArchiveEntry& entry);
+    // Where the central directory lies: no entry's data may reach into it.
+    void SetDirectory(std::int64_t start, std::int64_t end) {
+        directoryStart_ = start;
+        directoryEnd_ = end;
+    }
     // The output name the directory gives an entry, for telling of one whose
     // local header cannot be used.
     std::string CentralName(const ArchiveEntry& entry);
 
 private:
     bool FindPassword(const LocalHeaderView& header, PlannedEntry& planned);
+    // Whether the entry whose local header starts at start, its data at
+    // dataStart, and whose declared data ends at end, overlaps an entry
+    // planned before, or its header the directory; if not, it is noted.
+    bool Overlaps(std::int64_t start, std::int64_t dataStart, std::int64_t end);
 
     platform::File& archive_;
     EntryQuestions& questions_;
@@ -110,6 +126,13 @@ private:
     bool setDate_;
     std::string currentPassword_; // the last one tried; the first tried next
     ZipKeys keys_;
+    // The spans of the entries planned so far (local header to the end of
+    // the packed data): those in archive order, which most archives are, in
+    // order; the others in a map.
+    std::vector<std::pair<std::int64_t, std::int64_t>> inOrder_;
+    std::map<std::int64_t, std::int64_t> outOfOrder_;
+    std::int64_t directoryStart_ = 0;
+    std::int64_t directoryEnd_ = 0;
 };
 
 // Where a decoded entry's bytes go: the open output file, or nowhere (a test,
@@ -140,6 +163,13 @@ struct DecodeStation {
     // The attributes are set through the open file before it is closed,
     // sparing a look-up of its name (a close that fails has them set then).
     bool AttributesBeforeClose = false;
+    // The file is written under a temporary name beside its own and takes
+    // that name only once it checked good: a file or link at the name is
+    // replaced, never written through, and a failed or interrupted entry
+    // leaves what was there. Without it the file is written in place.
+    bool ReplaceWhole = false;
+    // Where the temporary file is held for removal on an interrupt; may be null.
+    platform::RemovalSlot* Removal = nullptr;
 };
 
 struct EntryResult {

@@ -10,7 +10,10 @@ Selection SelectEntries(const TUnZIP& z, platform::File& archive, const zip::Dir
     const bool scanAll = z.FileSpecHasWildcards(z.FileSpec());
     s.Read = ReadDirectory(archive, where, z.ArchiveSize, z.OffsetBase(), [&](ArchiveEntry& e) {
         if (z.CancelRequested) return Take::Stop;
-        if (e.Name.empty() || !z.MatchesFileSpec(e.Name)) return Take::Pass;
+        // A damaged name matches no rule, but the entry is there: a run that
+        // takes every entry must account for it.
+        const bool damagedTaken = e.NameDamaged && scanAll;
+        if (!damagedTaken && (e.Name.empty() || !z.MatchesFileSpec(e.Name))) return Take::Pass;
         if (e.Folder) {
             s.Folders.push_back(std::move(e.Name));
             return Take::Keep;

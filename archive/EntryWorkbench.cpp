@@ -2,12 +2,15 @@
 
 #include "archive/decoders/DecoderIO.h"
 #include "platform/File.h"
+#include "platform/Interrupts.h"
 
 namespace mx::archive {
 
 struct EntryWorkbench::Parts {
-    explicit Parts(EntryOutput& out) : sink(out) {}
+    Parts(EntryOutput& out, bool replace) : sink(out), replaceWhole(replace) {}
     EntryOutput& sink;
+    bool replaceWhole;
+    platform::RemovalSlot removal; // the bench's temporary file, removed on an interrupt
     platform::File archive;
     platform::File memory; // packed bytes read along
     platform::File output;
@@ -16,7 +19,8 @@ struct EntryWorkbench::Parts {
     DecoderIO memoryIo{counters, memory, sink};
 };
 
-EntryWorkbench::EntryWorkbench(EntryOutput& sink) : parts_(std::make_unique<Parts>(sink)) {}
+EntryWorkbench::EntryWorkbench(EntryOutput& sink, bool replaceWhole)
+    : parts_(std::make_unique<Parts>(sink, replaceWhole)) {}
 EntryWorkbench::~EntryWorkbench() = default;
 
 bool EntryWorkbench::Open(const std::string& archivePath) { return parts_->archive.OpenRead(archivePath) == 0; }
@@ -31,7 +35,7 @@ EntryResult EntryWorkbench::Run(const EntryPlan& plan, const std::string* packed
     }
     // Benches create files into folders that entries before them mostly
     // made, and set attributes through the open file: both spare look-ups.
-    DecodeStation station{*io, p.sink, p.output, true, true};
+    DecodeStation station{*io, p.sink, p.output, true, true, p.replaceWhole, &p.removal};
     return DecodeEntry(station, plan, [](const std::string&, std::int32_t) {});
 }
 

@@ -14,7 +14,8 @@ namespace mx::archive {
 
 class EntryWorkbench {
 public:
-    explicit EntryWorkbench(EntryOutput& sink);
+    // replaceWhole: see DecodeStation::ReplaceWhole.
+    EntryWorkbench(EntryOutput& sink, bool replaceWhole);
     ~EntryWorkbench();
     EntryWorkbench(const EntryWorkbench&) = delete;
     EntryWorkbench& operator=(const EntryWorkbench&) = delete;

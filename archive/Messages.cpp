@@ -7,7 +7,7 @@
 namespace mx::archive {
 
 namespace {
-constexpr std::array<std::pair<std::int32_t, const char*>, 19> kMessages{{
+constexpr std::pair<std::int32_t, const char*> kMessages[] = {
     {msgBadFileHeader, "Bad file header"},
     {msgBadBlock, "Bad block"},
     {msgErrorWritingFile, "Error writing to file"},
@@ -27,12 +27,17 @@ constexpr std::array<std::pair<std::int32_t, const char*>, 19> kMessages{{
     {msgPasswordFailed, "Password failed"},
     {msgDirectoryIncomplete, "Central directory incomplete: entries could not be read"},
     {msgBeyondLimits, "Entry too large for this program (Zip64)"},
-}};
+    {msgMoreThanDeclared, "More data than declared"},
+    {msgLinkOnTheWay, "A folder on the way is a link to elsewhere: not written"},
+    {msgOverlappingEntries, "Entries overlap each other's data (a possible zip bomb): archive refused"},
+    {msgDamagedName, "The entry's stored name is damaged (empty, or cut by a NUL)"},
+    {msgNoFileName, "The entry's name leaves no file name to write"},
+};
 } // namespace
 
 std::string MessageText(std::int32_t id) {
-    auto it = std::find_if(kMessages.begin(), kMessages.end(), [id](const auto& m) { return m.first == id; });
-    return it != kMessages.end() ? it->second : "";
+    auto it = std::find_if(std::begin(kMessages), std::end(kMessages), [id](const auto& m) { return m.first == id; });
+    return it != std::end(kMessages) ? it->second : "";
 }
 
 } // namespace mx::archive

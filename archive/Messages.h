@@ -29,6 +29,11 @@ enum MessageId : std::int32_t {
     // Ours, where the documented messages have none that fits.
     msgDirectoryIncomplete = 26601,
     msgBeyondLimits = 26602,
+    msgMoreThanDeclared = failMoreThanDeclared,
+    msgLinkOnTheWay = 26605,
+    msgOverlappingEntries = 26606,
+    msgDamagedName = 26607,
+    msgNoFileName = 26608,
 };
 
 // The text of a message id; an id outside the table gives an empty text.

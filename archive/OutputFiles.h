@@ -20,6 +20,15 @@ bool CreateOutputFile(platform::File& file, const std::string& path);
 // go into folders that entries before them made.
 bool CreateOutputFileFirst(platform::File& file, const std::string& path);
 
+// Creates a new file beside path (in its folder, made with its missing
+// folders) under a name of its own, for an entry written whole before it
+// takes path's place. The temporary name, or empty when none can be had.
+std::string CreateTemporaryBeside(platform::File& file, const std::string& path);
+// Puts the written file at temporary in path's place: a file or a link there
+// is replaced as a name, never written through; a read-only mark in the way
+// is cleared once. 0 or the system's error code.
+int PutInPlace(const std::string& temporary, const std::string& path);
+
 // Writes count bytes to the file, setting count to the bytes written; false
 // when that is fewer. A failure of the file layer raises EInOutError.
 bool WriteWhole(platform::File& file, const std::uint8_t* data, std::int32_t& count);

@@ -2,6 +2,9 @@
 // UseStoredDirs) and file part. A stored name is outside input: whatever it
 // holds, the file it names stays below ExtractDir.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <vector>
 
 #include "archive/OutputFiles.h"
@@ -187,6 +190,40 @@ bool CreateOutputFileFirst(platform::File& file, const std::string& path) {
     if ((error == platform::kErrorPathNotFound || error == platform::kErrorFileNotFound) && file.Create(path) == 0)
         return true;
     return CreateOverReadOnly(file, path);
+}
+
+std::string CreateTemporaryBeside(platform::File& file, const std::string& path) {
+    // Names differ between runs started side by side, and a name that is
+    // taken (an entry of the archive, another run's) is passed over.
+    static std::atomic<std::uint32_t> next{
+        static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() * 2654435761u)};
+    const std::string folder = platform::FolderPart(path);
+    bool foldersMade = false;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[24];
+        std::snprintf(name, sizeof name, ".mx%08x.tmp", static_cast<unsigned>(next++));
+        const std::string temporary = folder + name;
+        int error = file.CreateNew(temporary);
+        if ((error == platform::kErrorPathNotFound || error == platform::kErrorFileNotFound) && !foldersMade) {
+            ForceFolders(platform::FileDir(path));
+            foldersMade = true;
+            error = file.CreateNew(temporary);
+        }
+        if (error == 0) return temporary;
+        if (error != platform::kErrorAlreadyExists && error != platform::kErrorFileExists) return {};
+    }
+    return {};
+}
+
+int PutInPlace(const std::string& temporary, const std::string& path) {
+    int error = platform::ReplaceFile(temporary, path);
+    std::uint32_t attributes = 0;
+    if (error == platform::kErrorAccessDenied && platform::GetAttributes(path, attributes) == 0 &&
+        (attributes & (platform::kAttrReadOnly | platform::kAttrDirectory)) == platform::kAttrReadOnly) {
+        platform::SetAttributes(path, attributes & ~platform::kAttrReadOnly);
+        error = platform::ReplaceFile(temporary, path);
+    }
+    return error;
 }
 
 bool WriteWhole(platform::File& file, const std::uint8_t* data, std::int32_t& count) {

@@ -38,6 +38,12 @@ public:
     // When set, a run decodes and checks every selected entry but creates,
     // changes and dates no file. The wizard never sets it.
     bool TestOnly = false;
+    // When set, each file is written under a temporary name beside its own
+    // and takes that name only once it checked good: a file or link there is
+    // replaced, never written through, and a failed or interrupted entry
+    // leaves what was there. A folder link below ExtractDir is refused. The
+    // wizard leaves it unset and writes in place, as it always has.
+    bool ReplaceFiles = false;
 
     // Hears how each entry that a run begins or skips ended, after the entry's
     // events. Not one of the owner's events: the wizard leaves it unset.

@@ -28,6 +28,7 @@
 #include "platform/Exception.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "platform/Interrupts.h"
 #include "platform/SystemErrors.h"
 
 namespace mx::archive {
@@ -67,6 +68,7 @@ public:
         z_.OnGetPassword(&z_, name, password, tryAgain);
         return tryAgain;
     }
+    std::string TargetFolder() override { return z_.ExtractDir(); }
     bool Reachable(const std::string& name) override { return z_.DriveAccessible(name); }
     void Tell(const std::string& fn, std::int32_t code, bool namePart) override {
         if (namePart)
@@ -83,8 +85,8 @@ private:
 class ZipRun {
 public:
     ZipRun(TUnZIP& z, platform::File& archive, platform::File& output)
-        : z_(z), archive_(archive), questions_(z),
-          io_(z.Counters, archive, sink_), station_{io_, sink_, output, false, false},
+        : z_(z), archive_(archive), questions_(z), io_(z.Counters, archive, sink_),
+          station_{io_, sink_, output, false, false, z.ReplaceFiles, z.ReplaceFiles ? &removal_ : nullptr},
           planner_(archive, questions_, z.Passwords(), z.TestOnly, Shared().SetDateCopy == sdOrigDate) {
         io_.Progress.Report = [&z](std::uint8_t percent) { z.NotifyProgress(percent); };
     }
@@ -103,6 +105,7 @@ private:
     TUnZIP& z_;
     platform::File& archive_;
     ComponentQuestions questions_;
+    platform::RemovalSlot removal_;
     EntryOutput sink_;
     DecoderIO io_;
     DecodeStation station_;
@@ -125,6 +128,7 @@ void ZipRun::WalkDirectory(const zip::DirectoryLocation& where) {
         z.FileList.Add(record);
     });
     const DirectoryRead& read = selection_.Read;
+    planner_.SetDirectory(where.Start, read.Position);
     if (read.Walked > 0) std::memcpy(z.CentralHeader, read.LastHeader, sizeof z.CentralHeader);
     z.ScanPos = zip::Clamp32(read.Position);
     z.DirectoryEntries = static_cast<std::int64_t>(read.Walked);
@@ -171,9 +175,10 @@ bool ZipRun::ExtractEntry(std::size_t index) {
     case PlanEnd::Failed:
     case PlanEnd::Unreadable:
         // Nothing was decoded: an entry that began ends failing, with no CRC
-        // message; one the archive could not be read for ends the run.
+        // message; one the archive could not be read for ends the run, and
+        // is counted as failed whether it began or not.
         if (p.Begun) EndStep(name, EntryResult{});
-        if (p.Begun || p.End == PlanEnd::Failed) Report(p.Outcome, p.MessageId, name);
+        Report(p.Outcome, p.MessageId, name);
         return !p.EndsRun;
     case PlanEnd::Decode: break;
     }
@@ -277,10 +282,23 @@ void TUnZIP::ExtractArchive(platform::File& archive, platform::File& output) {
         };
 
         try {
-            if (!FindEndOfCentralDir(archive)) refuse(msgBadFileHeader);
+            // The system failing to read the archive here is no message of
+            // the component's, but a front end must not take it for success.
+            auto readFailed = [this] {
+                if (OnOutcome) OnOutcome(EntryReport{EntryOutcome::ArchiveUnreadable, ArchiveFile(), 0, 0});
+            };
+            bool found = false;
+            try {
+                found = FindEndOfCentralDir(archive);
+            } catch (const EInOutError&) {
+                readFailed();
+                throw;
+            }
+            if (!found) refuse(msgBadFileHeader);
             ZipRun run(*this, archive, output);
             DirectoryEntries = 0;
             const zip::DirectoryLocation where = LocateDirectory(archive);
+            if (!where.Outcome.Ok()) readFailed();
             RaiseIfFailed(where.Outcome);
             // A directory beyond what the run's 32-bit positions can reach (a
             // Zip64 archive over 2 GB) is refused whole, never read in part.

@@ -1,5 +1,7 @@
 #include "archive/ZipListing.h"
 
+#include <algorithm>
+
 #include "archive/Messages.h"
 #include "archive/StoredNames.h"
 #include "archive/UnZIP.h"
@@ -7,23 +9,38 @@
 
 namespace mx::archive {
 
-std::int32_t ListZipEntries(TUnZIP& z, std::vector<ListedEntry>& entries) {
-    entries.clear();
-    if (z.ArchiveFile().empty()) return msgInvalidFileName;
-    if (!IsZipKind(z.ArcType())) return msgUnsupportedArchiveType;
+namespace {
+
+ZipListing RefusedListing(std::int32_t code) {
+    ZipListing listing;
+    listing.Failure = code;
+    return listing;
+}
+
+} // namespace
+
+ZipListing ListZipEntries(TUnZIP& z) {
+    if (z.ArchiveFile().empty()) return RefusedListing(msgInvalidFileName);
+    if (!IsZipKind(z.ArcType())) return RefusedListing(msgUnsupportedArchiveType);
     platform::File archive;
-    if (!z.OpenForRead(archive, z.ArchiveFile())) return msgErrorOpeningFile;
+    if (!z.OpenForRead(archive, z.ArchiveFile())) return RefusedListing(msgErrorOpeningFile);
+    ZipListing listing;
+    std::uint64_t offered = 0; // headers the walk gave, should it end by an exception
     try {
         if (!z.FindEndOfCentralDir(archive)) {
             archive.Close();
-            return msgBadFileHeader;
+            return RefusedListing(msgBadFileHeader);
         }
         const zip::DirectoryLocation where = z.LocateDirectory(archive);
         if (!where.Outcome.Ok()) {
             archive.Close();
-            return msgDirectoryIncomplete;
+            return RefusedListing(msgDirectoryIncomplete);
         }
-        ReadDirectory(archive, where, z.ArchiveSize, z.OffsetBase(), [&](ArchiveEntry& e) {
+        // A single name without wildcards ends the walk at its first file, as
+        // in a run: what a run does not read is not listed, nor found missing.
+        const bool scanAll = z.FileSpecHasWildcards(z.FileSpec());
+        listing.Read = ReadDirectory(archive, where, z.ArchiveSize, z.OffsetBase(), [&](ArchiveEntry& e) {
+            ++offered;
             if (e.Name.empty() || !z.MatchesFileSpec(e.Name)) return Take::Pass;
             ListedEntry listed{std::move(e), {}, true};
             listed.Name = listed.Entry.Name;
@@ -36,14 +53,18 @@ std::int32_t ListZipEntries(TUnZIP& z, std::vector<ListedEntry>& entries) {
                     ReadLocalStoredName(archive, local, listed.Entry.View(), localName).Ok())
                     listed.Name = DecodeStoredName(localName);
             }
-            entries.push_back(std::move(listed));
-            return Take::Keep;
+            const bool folder = listed.Entry.Folder;
+            listing.Entries.push_back(std::move(listed));
+            return folder || scanAll ? Take::Keep : Take::KeepAndStop;
         });
     } catch (const std::exception&) {
-        // A read failure ends the listing with what was read so far.
+        // A read failure ends the listing with what was read so far, which
+        // must not pass for the whole directory.
+        listing.Read.Walked = offered;
+        listing.Read.Missing = std::max<std::uint64_t>(listing.Read.Missing, 1);
     }
     archive.Close();
-    return 0;
+    return listing;
 }
 
 } // namespace mx::archive

@@ -17,9 +17,19 @@ struct ListedEntry {
     bool LocalHeaderFound = true; // false: a run would skip the entry
 };
 
+struct ZipListing {
+    // 0, or the message id of the reason the archive could not be read at all
+    // (as a run would report it); then nothing else is filled in.
+    std::int32_t Failure = 0;
+    std::vector<ListedEntry> Entries;
+    // The walk of the directory: the headers it found, listed or not, and
+    // those the end record counts that it could not give (Missing), which a
+    // run reports as an incomplete directory.
+    DirectoryRead Read;
+};
+
 // Lists the entries of the component's archive that its FileSpec selects,
-// folders included, in directory order. Returns 0, or the message id of the
-// reason the archive could not be read (as a run would report it).
-std::int32_t ListZipEntries(TUnZIP& z, std::vector<ListedEntry>& entries);
+// folders included, in directory order.
+ZipListing ListZipEntries(TUnZIP& z);
 
 } // namespace mx::archive

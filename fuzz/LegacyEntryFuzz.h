@@ -2,7 +2,8 @@
 // What the fuzz targets of the legacy decoders share: an input is three bytes
 // of settings (the first chosen by each target, the next two the entry's size,
 // up to 64 KB) and then the packed data, decoded as one entry into a sink that
-// keeps nothing. The target then checks how much came out. No component takes part.
+// keeps nothing. Whatever the data, no more than that size reaches the sink;
+// the target then checks how much was decoded. No component takes part.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,6 +14,16 @@
 #include "platform/File.h"
 
 namespace mx::fuzz {
+
+// Keeps nothing, counts what it is given.
+class CountingSink : public archive::OutputSink {
+public:
+    bool Write(const std::uint8_t*, std::int32_t& count) override {
+        Taken += static_cast<std::int64_t>(count);
+        return true;
+    }
+    std::int64_t Taken = 0;
+};
 
 struct DecodedEntry {
     std::int32_t packed;
@@ -32,13 +43,14 @@ inline std::optional<DecodedEntry> DecodeLegacyEntry(const char* suffix, std::ui
     const std::int32_t unpacked = data[1] | data[2] << 8;
     archive::RunCounters counters;
     counters.ArchiveLeft = packed;
-    archive::DiscardSink sink;
+    CountingSink sink;
     archive::DecoderIO io(counters, archive, sink);
     io.Progress.TotalPacked = packed;
     io.BeginEntry(archive::DecodeParams{method, static_cast<std::uint16_t>(flags & ~1u), // never encrypted
                                         packed, unpacked});
     io.RunDecoder();
     io.FinishEntry(); // the sink takes everything: nothing can fail here
+    if (sink.Taken > unpacked) __builtin_trap();
     return DecodedEntry{packed, unpacked, io.TotalOut};
 }
 

@@ -43,7 +43,9 @@ Seen DecodeOnce(const std::string& file, std::size_t size, archive::InflateLoop 
     io->InflateWith = loop;
     io->Progress = archive::ProgressPlan{mode == archive::byFile, percent, packed + 1000,
                                          [&](std::uint8_t p) { seen.progress.push_back(p); }};
-    io->BeginEntry(archive::DecodeParams{8, 0, packed, 0});
+    // Declared as large as a 32-bit count goes: the loops are what is compared
+    // here, and the declared size, checked outside them, has tests of its own.
+    io->BeginEntry(archive::DecodeParams{8, 0, packed, -1});
     if (archive::DecodeFailure failure = io->RunDecoder(); failure != archive::failNone) seen.errors.push_back(failure);
     io->FinishEntry();
     seen.crc = io->CrcRegister;

@@ -28,6 +28,9 @@ inline constexpr std::int32_t kWriteBehindFrom = 1024 * 1024;
 // One worker's decoder: the component's bench, writing large entries behind.
 class EntryDecoder {
 public:
+    // replaceWhole: files take their names only once they checked good.
+    explicit EntryDecoder(bool replaceWhole) : bench_(sink_, replaceWhole) {}
+
     // False when the archive cannot be opened for this worker.
     bool Open(const std::string& archivePath) { return bench_.Open(archivePath); }
 
@@ -51,7 +54,7 @@ private:
     };
 
     Output sink_;
-    archive::EntryWorkbench bench_{sink_};
+    archive::EntryWorkbench bench_;
 };
 
 } // namespace mx::unzip

@@ -67,6 +67,7 @@ public:
     // Opens a handle of the archive for each worker; false when one cannot be had.
     bool OpenWorkers(int count);
     void Extract(const Selection& selection);
+    void SetDirectory(std::int64_t start, std::int64_t end) { planner_.SetDirectory(start, end); }
 
 private:
     // False when the run ends after this entry (the archive could not be read).
@@ -90,6 +91,7 @@ private:
     }
     bool CanAskPassword() const override { return false; }
     bool AskPassword(const std::string&, std::string&) override { return false; }
+    std::string TargetFolder() override { return z_.ResolvedExtractDir(); }
     bool Reachable(const std::string& name) override { return z_.DriveAccessible(name); }
     // A message's reason is the entry's report, told in its turn.
     void Tell(const std::string&, std::int32_t, bool) override {}
@@ -127,7 +129,7 @@ private:
     std::int64_t batchBytes_ = 0;
     std::atomic<int> idle_{0}; // workers waiting for a batch
     std::vector<std::unique_ptr<EntryDecoder>> decoders_;
-    EntryDecoder inline_; // for the jobs that run here; they read no archive
+    EntryDecoder inline_{false}; // for the jobs that run here: tests only, reading no archive
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable finished_;
@@ -141,7 +143,7 @@ private:
 
 bool Run::OpenWorkers(int count) {
     for (int i = 0; i < count; ++i) {
-        decoders_.push_back(std::make_unique<EntryDecoder>());
+        decoders_.push_back(std::make_unique<EntryDecoder>(z_.ReplaceFiles));
         if (!decoders_.back()->Open(z_.ArchiveFile())) return false;
     }
     for (auto& decoder : decoders_)
@@ -310,11 +312,8 @@ bool Run::Prepare(const ArchiveEntry& e, Slot& slot, std::optional<EntryJob>& jo
     slot.report = EntryReport{p.Outcome, p.Plan.OutputName, p.MessageId};
     switch (p.End) {
     case PlanEnd::Refused:
-    case PlanEnd::Failed: return !p.EndsRun;
-    case PlanEnd::Unreadable:
-        // Only an entry that began is owed an outcome.
-        if (!p.Begun) slot.report.reset();
-        return false;
+    case PlanEnd::Failed:
+    case PlanEnd::Unreadable: return !p.EndsRun;
     case PlanEnd::Decode: break;
     }
     EntryJob j;
@@ -362,6 +361,7 @@ ParallelStart ExtractInParallel(TUnZIP& z, const ParallelSettings& settings, con
         static_cast<int>(std::clamp<std::size_t>(selection.Files.size(), 1, static_cast<std::size_t>(settings.jobs)));
     Run run(z, settings, events, archive);
     if (!run.OpenWorkers(workers)) return ParallelStart::Declined;
+    run.SetDirectory(where.Start, selection.Read.Position);
 
     z.DirectoryEntries = static_cast<std::int64_t>(selection.Read.Walked);
     try {

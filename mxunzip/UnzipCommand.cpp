@@ -52,6 +52,7 @@ std::string OutcomeText(EntryOutcome outcome) {
     case EntryOutcome::WriteFailed: return "cannot create or write the file";
     case EntryOutcome::MalformedHeader: return MessageText(msgInconsistentLocalHeader);
     case EntryOutcome::BeyondLimits: return MessageText(msgBeyondLimits);
+    case EntryOutcome::ArchiveUnreadable: return "the archive could not be read";
     default: return "failed";
     }
 }
@@ -61,13 +62,19 @@ int DefaultJobs() {
     return static_cast<int>(std::clamp<unsigned>(cores, 1, static_cast<unsigned>(kMaxJobs)));
 }
 
-int List(TUnZIP& z, Console& console) {
-    std::vector<ListedEntry> entries;
-    std::int32_t failure = ListZipEntries(z, entries);
-    if (failure != 0) {
-        console.err << "mxunzip: " << z.ArchiveFile() << ": " << MessageText(failure) << '\n';
+// Lists as -t tests: an archive is named as the user gave it, and a directory
+// that holds fewer entries than its end record counts is told and ends with
+// -t's status (nothing read at all: the archive cannot be read).
+int List(TUnZIP& z, const std::string& archiveName, Console& console) {
+    const ZipListing listing = ListZipEntries(z);
+    if (listing.Failure != 0) {
+        console.err << "mxunzip: " << archiveName << ": " << MessageText(listing.Failure) << '\n';
         return kArchiveUnreadable;
     }
+    const bool incomplete = listing.Read.Missing != 0;
+    if (incomplete) console.err << "mxunzip: " << archiveName << ": " << MessageText(msgDirectoryIncomplete) << '\n';
+    if (incomplete && listing.Read.Walked == 0) return kArchiveUnreadable;
+    const std::vector<ListedEntry>& entries = listing.Entries;
     std::ostream& out = console.out;
     out << "    Length     Packed  Method    Date       Time   Name\n";
     out << "----------  ---------  --------  ---------- -----  ----\n";
@@ -83,7 +90,7 @@ int List(TUnZIP& z, Console& console) {
     out << "----------  ---------\n";
     out << std::setw(10) << totalLength << "  " << std::setw(9) << totalPacked << "  " << entries.size()
         << (entries.size() == 1 ? " entry" : " entries") << "  (* encrypted)\n";
-    return kAllWell;
+    return incomplete ? kSomeEntryFailed : kAllWell;
 }
 
 } // namespace
@@ -102,9 +109,12 @@ int RunUnzipCommand(const Options& options, Console& console) {
         return kArchiveUnreadable;
     }
     TStringList specs(options.fileSpecs.begin(), options.fileSpecs.end());
-    if (specs.empty()) specs.push_back("*.*");
+    // Every entry, unless the user names some: the component's "*.*" (the
+    // wizard's) passes over names ending in ".", which would then vanish
+    // uncounted. "*" matches every name.
+    if (specs.empty()) specs.push_back("*");
     z.SetFileSpec(specs);
-    if (options.mode == Mode::List) return List(z, console);
+    if (options.mode == Mode::List) return List(z, options.archive, console);
 
     std::string target = options.targetFolder.empty()
                              ? platform::CurrentFolder()
@@ -114,10 +124,16 @@ int RunUnzipCommand(const Options& options, Console& console) {
     z.SetExtractDir(target);
     z.SetPasswords(TStringList(options.passwords.begin(), options.passwords.end()));
     z.TestOnly = options.mode == Mode::Test;
+    // A file takes its name only once it checked good: an existing file, or a
+    // link at its name, is replaced and never written through.
+    z.ReplaceFiles = true;
     z.ProgressMode = byArchive;
     z.ProgressNotify = Five;
 
-    int failed = 0, succeeded = 0, skipped = 0;
+    // An end record may claim up to 2^64 - 1 entries, and each the directory
+    // could not give counts as failed: 64 bits hold every count, and the sum
+    // too, as the other failures are of entries the directory gave.
+    std::uint64_t failed = 0, succeeded = 0, skipped = 0;
     bool unreadable = false;
     bool missing = false; // entries the directory should hold could not be read
     std::string current;
@@ -142,12 +158,19 @@ int RunUnzipCommand(const Options& options, Console& console) {
         case EntryOutcome::Extracted: ++succeeded; return;
         case EntryOutcome::SkippedByOwner: return;
         case EntryOutcome::ArchiveUnreadable:
+        case EntryOutcome::Overlapping:
+            // Nothing of the archive can be trusted: the run ends as one over
+            // an archive that cannot be read.
             unreadable = true;
-            say(options.archive, reason);
+            say(report.Outcome == EntryOutcome::Overlapping ? options.archive + ": " + shortName(report.Name)
+                                                            : options.archive,
+                reason);
             return;
         case EntryOutcome::MissingEntries:
-            // Each entry the directory could not give counts as failed.
-            failed += static_cast<int>(std::min<std::int64_t>(report.Count, 1 << 30));
+            // Each entry the directory could not give counts as failed. The
+            // count is the directory's unsigned one in a signed field: read
+            // back as unsigned, it is whole whatever the end record claimed.
+            failed += static_cast<std::uint64_t>(report.Count);
             missing = true;
             say(options.archive, reason);
             return;

@@ -13,6 +13,7 @@ namespace mx::unzip {
 inline constexpr int kAllWell = 0;
 inline constexpr int kSomeEntryFailed = 1;
 inline constexpr int kArchiveUnreadable = 2;
+inline constexpr int kInterrupted = 80; // as unzip says it
 
 struct Console {
     std::ostream& out;

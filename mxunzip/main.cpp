@@ -5,6 +5,7 @@
 #include "mxunzip/UnzipCommand.h"
 #include "platform/Console.h"
 #include "platform/HostPaths.h"
+#include "platform/Interrupts.h"
 
 int main(int argc, char** argv) {
     using namespace mx::unzip;
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
         std::cout << (parsed.options->mode == Mode::Help ? kUsage : kVersion);
         return kAllWell;
     }
+    // An interrupted run leaves no cut file: each is still under its
+    // temporary name, which goes.
+    mx::platform::RemoveHeldFilesOnInterrupt(kInterrupted);
     Console console{std::cout, std::cerr, nullptr, mx::platform::IsTerminal(mx::platform::ConsoleStream::Error)};
     if (mx::platform::IsTerminal(mx::platform::ConsoleStream::Input)) {
         console.ask = [](const std::string& prompt, bool secret) {

@@ -10,7 +10,18 @@ namespace mx::platform {
 
 // RegistryWrite counts key creations and value writes; RegistryOpen the
 // openings of existing keys (the root's included).
-enum class FaultOp { Create, Read, Write, Close, CreateFolder, SetAttributes, RegistryWrite, RegistryOpen, kCount };
+enum class FaultOp {
+    Create,
+    Read,
+    Write,
+    Close,
+    CreateFolder,
+    SetAttributes,
+    RegistryWrite,
+    RegistryOpen,
+    Rename,
+    kCount
+};
 
 #ifndef MX_TEST_SEAMS
 inline int TakeFault(FaultOp) { return 0; }

@@ -22,6 +22,9 @@ public:
     int OpenRead(const std::string& path);
     // Creates the file anew (an existing one is emptied) for reading and writing.
     int Create(const std::string& path);
+    // Creates a file that must not exist yet (kErrorFileExists otherwise), for
+    // reading and writing; a link at the name is never followed.
+    int CreateNew(const std::string& path);
     // Opens bytes the caller keeps alive as a read-only file: benchmarks and
     // fuzzing measure the decoders this way rather than the system's file cache.
     // Writing to it or setting its time is refused as on a read-only handle.

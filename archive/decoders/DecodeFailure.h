@@ -17,6 +17,9 @@ enum DecodeFailure : std::int32_t {
     failAmbiguousTree = 25292,
     failStackOverflow = 25297,
     failUnsupportedMethod = 25301,
+    // Ours: the data goes on past the size the directory declares. What fits
+    // the declared size is written, the rest nowhere.
+    failMoreThanDeclared = 26603,
 };
 
 } // namespace mx::archive

@@ -18,6 +18,7 @@ void DecoderIO::BeginEntry(const DecodeParams& params) {
     EndQuiet();
     entry_ = params;
     failure_ = failNone;
+    outLeft_ = static_cast<std::uint32_t>(params.UnpackedSize);
     CrcRegister = 0xFFFFFFFFu;
     FirstRead = true;
     InPos = 0;
@@ -33,6 +34,10 @@ DecodeFailure DecoderIO::RunDecoder() {
             decoder(*this);
         else
             RaiseError(failUnsupportedMethod);
+        // The window goes out only at FinishEntry, after the last report; what
+        // it holds past the declared size fails the entry here, with the
+        // decoder's other failures, and is never written.
+        if (static_cast<std::uint32_t>(OutCount) > outLeft_) RaiseError(failMoreThanDeclared);
     } catch (const DecodeError& e) {
         failure_ = e.Failure;
     } catch (...) {
@@ -137,13 +142,22 @@ void DecoderIO::FlushOut() {
 
 void DecoderIO::WriteBlock(const std::uint8_t* data, std::int32_t count, std::uint8_t* copyTo) {
     EndQuiet();
-    std::int32_t written = count;
-    if (!sink_.Write(data, written)) RaiseError(failWritingFile);
-    // A write that succeeds has taken every byte.
-    if (copyTo)
-        UpdateCrc32WideCopying(CrcRegister, data, written, copyTo);
-    else
-        UpdateCrc32Wide(CrcRegister, data, written);
+    // Past the declared size nothing is written, as bsdtar and 7-Zip do: the
+    // declared bytes go out and the entry fails, however well the rest would
+    // match the CRC. An entry that failed already (its window goes out at
+    // FinishEntry) is only cut, its reason kept.
+    const bool beyond = static_cast<std::uint32_t>(count) > outLeft_;
+    std::int32_t written = beyond ? static_cast<std::int32_t>(outLeft_) : count;
+    if (written > 0 || !beyond) {
+        if (!sink_.Write(data, written)) RaiseError(failWritingFile);
+        // A write that succeeds has taken every byte.
+        if (copyTo)
+            UpdateCrc32WideCopying(CrcRegister, data, written, copyTo);
+        else
+            UpdateCrc32Wide(CrcRegister, data, written);
+        outLeft_ -= static_cast<std::uint32_t>(written);
+    }
+    if (beyond && failure_ == failNone) RaiseError(failMoreThanDeclared);
 }
 
 void DecoderIO::ResetDict() {

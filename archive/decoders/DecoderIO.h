@@ -15,7 +15,10 @@
 // Output: PutByte collects bytes in the 32 KB OutWindow and writes it out when
 // full; FlushOut writes the rest. The CRC register covers exactly the bytes
 // handed to the output writer, in order. Inflate uses OutWindow as its sliding
-// window and writes into it directly.
+// window and writes into it directly. No entry writes past the size it
+// declares: every write goes through WriteBlock, which hands on at most what
+// is left of it and then fails the entry (failMoreThanDeclared). So no method
+// needs a check of its own, and it costs one compare a block, none a byte.
 //
 // One DecoderIO serves one run: its state (buffers, bit reader, keys, CRC)
 // carries from entry to entry exactly as far as the format lets it matter.
@@ -86,7 +89,9 @@ public:
     // header) and the keys ready.
     void BeginEntry(const DecodeParams& params);
     // Runs the method's decoder. Returns failNone, or why the entry could not
-    // be decoded; failSystemError when the file layer or the sink raised.
+    // be decoded; failSystemError when the file layer or the sink raised;
+    // failMoreThanDeclared when the decoder leaves more in the window than the
+    // declared size has room for (FinishEntry then writes what fits).
     DecodeFailure RunDecoder();
     // The end of an entry: the last progress report where one is due, and the
     // output still in the window. A failed write raises DecodeError or the
@@ -133,6 +138,8 @@ public:
     void FlushOut();
     // Writes count bytes straight from a buffer of the caller's, keeping the CRC;
     // with copyTo, also copies them there (in the CRC's pass) once written.
+    // Bytes past the declared size are not written: the entry then fails with
+    // failMoreThanDeclared, unless it has failed already.
     void WriteBlock(const std::uint8_t* data, std::int32_t count, std::uint8_t* copyTo = nullptr);
     // Sizes Dict for a decoder (4096 or 8192) and clears it with the Expand state.
     void ResetDict();
@@ -183,6 +190,9 @@ private:
     OutputSink& sink_;
     DecodeParams entry_;
     DecodeFailure failure_ = failNone;
+    // What the declared size still allows: UnpackedSize as the unsigned count
+    // it is (classic sizes past 2 GB arrive negative), less what was written.
+    std::uint32_t outLeft_ = 0;
     std::int32_t& packedLeft_;
     std::int32_t& archiveLeft_;
     const bool& cancelRequested_;

@@ -64,6 +64,21 @@ int File::Create(const std::string& path) {
     return 0;
 }
 
+int File::CreateNew(const std::string& path) {
+    Close();
+    if (int fault = TakeFault(FaultOp::Create)) return fault;
+    std::string host = ToHostPath(path);
+    if (host.empty()) return kErrorPathNotFound;
+    int fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return posix::WindowsErrorFromErrno(errno, host);
+    posix::NoteEntryAdded(host);
+    handle_ = fd;
+    CountFileOpened();
+    position_ = 0;
+    aheadSize_ = 0;
+    return 0;
+}
+
 int File::Seek(std::int64_t position) {
     if (!IsOpen()) return kErrorInvalidHandle;
     if (position < 0) return kErrorNegativeSeek;

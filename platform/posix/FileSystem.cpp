@@ -110,6 +110,34 @@ int RemoveFile(const std::string& path) {
     return 0;
 }
 
+int ReplaceFile(const std::string& from, const std::string& to) {
+    if (int fault = TakeFault(FaultOp::Rename)) return fault;
+    const std::string hostFrom = ToHostPath(from);
+    const std::string hostTo = ToHostPath(to);
+    if (hostFrom.empty() || hostTo.empty()) return kErrorPathNotFound;
+    if (rename(hostFrom.c_str(), hostTo.c_str()) != 0) return Fail(hostTo);
+    posix::NoteEntryRemoved(hostFrom);
+    posix::NoteEntryAdded(hostTo);
+    return 0;
+}
+
+bool LinkOnTheWay(const std::string& base, const std::string& path) {
+    const std::string hostBase = ToHostPath(base);
+    const std::string hostPath = ToHostPath(path);
+    if (hostBase.empty() || hostPath.compare(0, hostBase.size(), hostBase) != 0) return false;
+    // Each level below the base, from the top: a level that is not there
+    // yet has nothing below it that is.
+    for (std::size_t end = hostBase.size(); end < hostPath.size();) {
+        std::size_t next = hostPath.find('/', end + 1);
+        if (next == std::string::npos) next = hostPath.size();
+        struct stat st {};
+        if (lstat(hostPath.substr(0, next).c_str(), &st) != 0) return false;
+        if (S_ISLNK(st.st_mode)) return true;
+        end = next;
+    }
+    return false;
+}
+
 std::string CurrentFolder() { return posix::CurrentWindowsFolder(); }
 
 std::string FullPathName(const std::string& path) { return posix::AbsoluteWindowsPath(path); }

@@ -37,6 +37,17 @@ int File::Create(const std::string& path) {
     return 0;
 }
 
+int File::CreateNew(const std::string& path) {
+    Close();
+    if (int fault = TakeFault(FaultOp::Create)) return fault;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return LastError();
+    handle_ = reinterpret_cast<std::intptr_t>(h);
+    CountFileOpened();
+    return 0;
+}
+
 int File::Seek(std::int64_t position) {
     if (!IsOpen()) return kErrorInvalidHandle;
     if (InMemory()) {

@@ -39,6 +39,26 @@ int CreateFolder(const std::string& path) {
     return 0;
 }
 
+int ReplaceFile(const std::string& from, const std::string& to) {
+    if (int fault = TakeFault(FaultOp::Rename)) return fault;
+    // A link at to is replaced as a name: the move never opens what it points at.
+    if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return LastError();
+    return 0;
+}
+
+bool LinkOnTheWay(const std::string& base, const std::string& path) {
+    if (path.size() <= base.size() || path.compare(0, base.size(), base) != 0) return false;
+    for (std::size_t end = base.size(); end < path.size();) {
+        std::size_t next = path.find('\\', end + 1);
+        if (next == std::string::npos) next = path.size();
+        const DWORD a = GetFileAttributesA(path.substr(0, next).c_str());
+        if (a == INVALID_FILE_ATTRIBUTES) return false;
+        if ((a & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return true;
+        end = next;
+    }
+    return false;
+}
+
 int RemoveFile(const std::string& path) {
     if (!DeleteFileA(path.c_str())) return LastError();
     return 0;

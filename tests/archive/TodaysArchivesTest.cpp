@@ -22,7 +22,7 @@ using Journal = std::vector<std::string>;
 
 namespace {
 
-ZipEntrySpec Stored(const std::string& name, const std::string& data) { return {.name = name, .data = data}; }
+using mx::zipbuilder::Stored;
 
 using mx::zipbuilder::Le16;
 using mx::zipbuilder::Le32;

@@ -270,10 +270,10 @@ TEST(InflateOracle, FastLoopIsInvisible) {
             for (const Setting& s : settings) {
                 std::string what = name + "/" + variant + "/" + std::to_string(s.percent);
                 auto total = static_cast<std::int32_t>(packed.size()) + s.extraTotal;
-                DecodeResult slow = Inflate(packed, 0, InflateLoop::ByteAtATime, s.percent, s.mode, total);
-                DecodeResult fast = Inflate(packed, 0, InflateLoop::Fastest, s.percent, s.mode, total);
+                DecodeResult slow = Inflate(packed, -1, InflateLoop::ByteAtATime, s.percent, s.mode, total);
+                DecodeResult fast = Inflate(packed, -1, InflateLoop::Fastest, s.percent, s.mode, total);
                 ExpectSame(slow, fast, what);
-                DecodeResult plain = Inflate(packed, 0, InflateLoop::EveryProcessor, s.percent, s.mode, total);
+                DecodeResult plain = Inflate(packed, -1, InflateLoop::EveryProcessor, s.percent, s.mode, total);
                 ExpectSame(slow, plain, what + "/every-processor loop");
             }
         }
@@ -296,8 +296,8 @@ TEST(InflateOracle, HeaderReadIsInvisible) {
         for (std::size_t bit = 0; bit < 8 * 120; ++bit) {
             std::string damaged = stream;
             damaged[bit / 8] = static_cast<char>(damaged[bit / 8] ^ (1 << (bit % 8)));
-            DecodeResult slow = Inflate(damaged, 0, InflateLoop::ByteAtATime, 10, byArchive, total);
-            DecodeResult fast = Inflate(damaged, 0, InflateLoop::Fastest, 10, byArchive, total);
+            DecodeResult slow = Inflate(damaged, -1, InflateLoop::ByteAtATime, 10, byArchive, total);
+            DecodeResult fast = Inflate(damaged, -1, InflateLoop::Fastest, 10, byArchive, total);
             ExpectSame(slow, fast, name + "/bit" + std::to_string(bit));
         }
     }

@@ -276,7 +276,7 @@ std::string EndRecord(std::uint32_t directoryOffset) {
     return record;
 }
 
-ZipEntrySpec Stored(const std::string& name, const std::string& data) { return {.name = name, .data = data}; }
+using mx::zipbuilder::Stored;
 
 ZipEntrySpec Packed(const std::string& name, const std::string& data, std::uint16_t method, const std::string& packed,
                     std::uint16_t flags = 0) {
@@ -375,14 +375,12 @@ void OverlapCases(std::vector<HostileCase>& cases) {
             BuildZip({Stored("same.txt", "shared"), Stored("same.txt", "shared"), Stored("same.txt", "shared")});
         for (std::size_t header : CentralHeaders(built.bytes))
             PutLe32(built.bytes, header + 42, built.localOffsets[0]);
-        cases.push_back(
-            {"overlap-shared-local-header",
-             "three central entries name one local header",
-             [bytes = built.bytes](const std::string&) { return bytes; },
-             {},
-             {"activate", "begin same.txt 1", "end same.txt pass", "exists same.txt", "begin same.txt 2",
-              "end same.txt pass", "exists same.txt", "begin same.txt 3", "end same.txt pass", "deactivate"},
-             {{"same.txt", "shared"}}});
+        cases.push_back({"overlap-shared-local-header",
+                         "three central entries name one local header: refused at the second",
+                         [bytes = built.bytes](const std::string&) { return bytes; },
+                         {},
+                         {"activate", "begin same.txt 1", "end same.txt pass", "error 26606 same.txt", "deactivate"},
+                         {{"same.txt", "shared"}}});
     }
     {
         BuiltZip built = BuildZip({Stored("a.txt", "alpha"), Stored("b.txt", "beta")});
@@ -390,22 +388,20 @@ void OverlapCases(std::vector<HostileCase>& cases) {
         const auto packed = static_cast<std::uint32_t>(built.centralOffset - dataStart);
         PutLe32(built.bytes, CentralHeaders(built.bytes)[0] + 20, packed);
         PutLe32(built.bytes, built.localOffsets[0] + 18, packed);
-        const std::string swallowed = built.bytes.substr(dataStart, packed);
+        // a.txt declares 5 bytes: those are written, and they are its own.
         cases.push_back(
             {"overlap-data-into-next-entry",
-             "an entry's packed size runs over the next entry",
+             "an entry's packed size runs over the next entry: the next is refused",
              [bytes = built.bytes](const std::string&) { return bytes; },
              {},
-             {"activate", "begin a.txt 1", "end a.txt fail", "begin b.txt 2", "end b.txt pass", "deactivate"},
-             {{"a.txt", swallowed}, {"b.txt", "beta"}}});
+             {"activate", "begin a.txt 1", "error 26603 a.txt", "end a.txt pass", "error 26606 b.txt", "deactivate"},
+             {{"a.txt", "alpha"}}});
     }
     {
         // The classic amplifier: one small deflated entry, many directory entries.
         const std::string zeros(65536, '\0');
-        Journal journal{"activate", "begin z.bin 1", "end z.bin pass"};
-        for (int i = 2; i <= 200; ++i)
-            journal.insert(journal.end(), {"exists z.bin", "begin z.bin " + std::to_string(i), "end z.bin pass"});
-        journal.push_back("deactivate");
+        // Written once; the second name of the same data ends the run.
+        Journal journal{"activate", "begin z.bin 1", "end z.bin pass", "error 26606 z.bin", "deactivate"};
         cases.push_back({"overlap-amplifier",
                          "200 central entries name one deflated 64 KB entry (archive of 10 KB)",
                          [zeros](const std::string&) {
@@ -424,13 +420,12 @@ void SizeCases(std::vector<HostileCase>& cases) {
         const std::size_t header = CentralHeaders(built.bytes)[0];
         for (std::size_t at : {header + 20, header + 24, std::size_t{18}, std::size_t{22}})
             PutLe32(built.bytes, at, 0x7FFFFFFFu);
-        cases.push_back(
-            {"size-stored-2gb",
-             "stored entry claims 2 GB packed and unpacked",
-             [bytes = built.bytes](const std::string&) { return bytes; },
-             {},
-             {"activate", "begin h.txt 1", "end h.txt fail", "begin ok.txt 2", "end ok.txt pass", "deactivate"},
-             {{"h.txt", built.bytes.substr(30 + 5)}, {"ok.txt", "fine"}}});
+        cases.push_back({"size-stored-2gb",
+                         "stored entry claims 2 GB packed and unpacked: its data would take in the next entry's",
+                         [bytes = built.bytes](const std::string&) { return bytes; },
+                         {},
+                         {"activate", "begin h.txt 1", "end h.txt fail", "error 26606 ok.txt", "deactivate"},
+                         {{"h.txt", built.bytes.substr(30 + 5)}}});
     }
     {
         BuiltZip built =
@@ -439,12 +434,11 @@ void SizeCases(std::vector<HostileCase>& cases) {
         PutLe32(built.bytes, headers[0] + 20, 0xFFFFFFFFu);
         PutLe32(built.bytes, headers[1] + 20, 0x80000000u);
         cases.push_back({"size-packed-negative",
-                         "packed sizes 0xFFFFFFFF and 0x80000000",
+                         "packed sizes 0xFFFFFFFF and 0x80000000: the first would take in the others' data",
                          [bytes = built.bytes](const std::string&) { return bytes; },
                          {},
-                         {"activate", "begin m1.txt 1", "end m1.txt fail", "begin min.txt 2", "end min.txt fail",
-                          "begin ok.txt 3", "end ok.txt pass", "deactivate"},
-                         {{"m1.txt", ""}, {"min.txt", ""}, {"ok.txt", "fine"}}});
+                         {"activate", "begin m1.txt 1", "end m1.txt fail", "error 26606 min.txt", "deactivate"},
+                         {{"m1.txt", ""}}});
     }
     {
         // Every method that reads its own length from the entry, told 2 GB or a
@@ -479,13 +473,79 @@ void SizeCases(std::vector<HostileCase>& cases) {
         BuiltZip built = BuildZip({Packed("d.bin", text, 8, DeflateFixed(text)), Stored("big.txt", "tiny")});
         const std::size_t header = CentralHeaders(built.bytes)[1];
         PutLe32(built.bytes, header + 20, 0x7FFFFFF0u);
-        cases.push_back(
-            {"size-total-wraps",
-             "packed sizes that add up past 2 GB",
-             [bytes = built.bytes](const std::string&) { return bytes; },
-             {},
-             {"activate", "begin d.bin 1", "end d.bin pass", "begin big.txt 2", "end big.txt fail", "deactivate"},
-             {{"d.bin", text}}});
+        // big.txt writes the 4 bytes it declares, which pass their CRC, and fails.
+        cases.push_back({"size-total-wraps",
+                         "packed sizes that add up past 2 GB",
+                         [bytes = built.bytes](const std::string&) { return bytes; },
+                         {},
+                         {"activate", "begin d.bin 1", "end d.bin pass", "begin big.txt 2", "error 26603 big.txt",
+                          "end big.txt pass", "deactivate"},
+                         {{"d.bin", text}, {"big.txt", "tiny"}}});
+    }
+}
+
+// Size lies: the directory declares 1,000 bytes and the deflated data makes
+// 4 MB under a CRC of all 4 MB, so only the size gives it away. The archive is
+// made when a run asks for it, its stream once: compressing takes a moment.
+enum class SizeLieForm { Classic, Zip64, DataDescriptor };
+constexpr std::uint32_t kSizeLieDeclared = 1000;
+
+const std::string& SizeLieText() {
+    static const std::string text = SampleText(1500, 23);
+    return text;
+}
+
+std::string SizeLieArchive(SizeLieForm form) {
+    static const std::string data = [] {
+        std::string d;
+        while (d.size() < (4u << 20))
+            d += SizeLieText();
+        d.resize(4u << 20);
+        return d;
+    }();
+    static const std::string packed = DeflateFixed(data);
+    ZipEntrySpec lie = Packed("lie.bin", data, 8, packed);
+    lie.dataDescriptor = form == SizeLieForm::DataDescriptor;
+    if (form == SizeLieForm::Zip64) {
+        lie.versionNeeded = 45;
+        lie.extra = zipbuilder::Le16(0x0001) + zipbuilder::Le16(16) + zipbuilder::Le64(data.size()) +
+                    zipbuilder::Le64(packed.size());
+    }
+    BuiltZip built = BuildZip({lie, Stored("ok.txt", "fine")});
+    const std::size_t header = CentralHeaders(built.bytes)[0];
+    if (form == SizeLieForm::Zip64) {
+        for (std::size_t at : {header + 20, header + 24, std::size_t{18}, std::size_t{22}})
+            PutLe32(built.bytes, at, 0xFFFFFFFFu);
+        // The field's first value is the unpacked size; its high half is 0 already.
+        PutLe32(built.bytes, header + 46 + lie.name.size() + 4, kSizeLieDeclared);
+    } else {
+        PutLe32(built.bytes, header + 24, kSizeLieDeclared);
+    }
+    return built.bytes;
+}
+
+void SizeLieCases(std::vector<HostileCase>& cases) {
+    struct Row {
+        const char* id;
+        const char* what;
+        SizeLieForm form;
+    };
+    const Row rows[] = {
+        {"size-lie-deflated", "a deflated entry declares 1,000 bytes and inflates to 4 MB", SizeLieForm::Classic},
+        {"size-lie-deflated-zip64", "the same lie in the Zip64 field, the classic sizes full", SizeLieForm::Zip64},
+        {"size-lie-deflated-descriptor", "the same lie with a data descriptor (flag bit 3)",
+         SizeLieForm::DataDescriptor},
+    };
+    for (const Row& row : rows) {
+        cases.push_back({row.id,
+                         row.what,
+                         [form = row.form](const std::string&) { return SizeLieArchive(form); },
+                         {},
+                         {"activate", "begin lie.bin 1", "error 26603 lie.bin", "end lie.bin fail", "begin ok.txt 2",
+                          "end ok.txt pass", "deactivate"},
+                         {{"lie.bin", SizeLieText().substr(0, kSizeLieDeclared)}, {"ok.txt", "fine"}}});
+        // The declared bytes and the next entry's, nothing of the rest.
+        cases.back().maxWritten = kSizeLieDeclared + 4;
     }
 }
 
@@ -547,12 +607,12 @@ void NameCases(std::vector<HostileCase>& cases) {
 }
 
 void CountCases(std::vector<HostileCase>& cases) {
-    Journal journal{"activate"};
-    journal.insert(journal.end(), 65535, "begin e.txt 1");
-    journal.push_back("deactivate");
+    // The second name of the one local header ends the run, before anyone
+    // is asked about it.
+    Journal journal{"activate", "begin e.txt 1", "error 26606 e.txt", "deactivate"};
     cases.push_back(
         {"entries-65535",
-         "65535 central entries (each one read, then declined in OnBegin)",
+         "65535 central entries of one local header (the first declined in OnBegin)",
          [](const std::string&) { return RepeatCentralHeader(BuildZip({Stored("e.txt", "e")}).bytes, 65535); },
          {.skipAll = true},
          journal,
@@ -826,6 +886,7 @@ std::vector<HostileCase> HostileCases() {
     DirectoryCases(cases);
     OverlapCases(cases);
     SizeCases(cases);
+    SizeLieCases(cases);
     NameCases(cases);
     CountCases(cases);
     EndRecordCases(cases);

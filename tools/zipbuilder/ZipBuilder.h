@@ -46,6 +46,9 @@ struct BuiltZip {
 
 BuiltZip BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipLayout& layout = {});
 
+// The plainest entry: name and contents, stored.
+inline ZipEntrySpec Stored(const std::string& name, const std::string& data) { return {.name = name, .data = data}; }
+
 std::uint32_t Crc32Of(const std::string& data);
 void PutLe16(std::string& s, std::size_t at, std::uint16_t v);
 void PutLe32(std::string& s, std::size_t at, std::uint32_t v);

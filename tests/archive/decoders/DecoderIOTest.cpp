@@ -160,7 +160,8 @@ TEST(DecoderIO, StoredEntriesCopyExactlyTheirBytes) {
     auto empty = Decode(DecodeRequest{.method = 0, .packed = ""});
     EXPECT_EQ(empty.output, "");
     EXPECT_EQ(empty.crc, 0u);
-    auto truncated = Decode(DecodeRequest{.method = 0, .packed = "short", .trailing = "", .declaredPackedSize = 50});
+    auto truncated = Decode(
+        DecodeRequest{.method = 0, .packed = "short", .unpackedSize = 50, .trailing = "", .declaredPackedSize = 50});
     EXPECT_EQ(truncated.output, "short") << "what the archive holds is written, then the input ends";
     EXPECT_EQ(truncated.packedLeft, 0);
 }

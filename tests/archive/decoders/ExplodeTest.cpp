@@ -10,6 +10,7 @@
 using namespace mx::test;
 using mx::archive::msgAmbiguousTree;
 using mx::archive::msgBadBlock;
+using mx::archive::msgMoreThanDeclared;
 using mx::legacyzip::BitWriter;
 
 namespace {
@@ -179,19 +180,20 @@ TEST(ExplodeEnd, SizeDecidesWhereTheEntryEnds) {
         const char* what;
         std::int32_t unpackedSize;
         std::string expected;
+        std::vector<std::int32_t> errors;
     };
     // The stream holds 'h', 'i' and a match of 6; trailing bits stay unread.
     Items items(k4K2T);
     items.Literal('h').Literal('i').Match(2, 6).Literal('!');
     for (const Row& row : {
-             Row{"stops at the size", 8, "hihihihi"},
-             Row{"a match is written whole past the size", 3, "hihihihi"},
-             Row{"size 0 holds no item", 0, ""},
-             Row{"size 1", 1, "h"},
+             Row{"stops at the size", 8, "hihihihi", {}},
+             Row{"a match past the size is cut there, and fails the entry", 3, "hih", {msgMoreThanDeclared}},
+             Row{"size 0 holds no item", 0, "", {}},
+             Row{"size 1", 1, "h", {}},
          }) {
         DecodeResult r = Explode(k4K2T, items.bits.Str(), row.unpackedSize);
         EXPECT_EQ(r.output, row.expected) << row.what;
-        EXPECT_TRUE(r.errors.empty()) << row.what;
+        EXPECT_EQ(r.errors, row.errors) << row.what;
     }
 }
 

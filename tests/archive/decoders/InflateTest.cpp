@@ -154,6 +154,9 @@ DecodeResult Inflate(const std::string& packed, InflateLoop loop = InflateLoop::
     r.inflateWith = loop;
     r.packed = packed;
     r.notifyPercent = static_cast<std::uint8_t>(percent);
+    // The most a 32-bit count declares: these rows are about the stream, and
+    // DeclaredSizeTest about the size.
+    r.unpackedSize = -1;
     // Given, though it is the default: the harness's default path binds a
     // reference to a packed field, which the sanitizers stop at.
     r.totalPacked = static_cast<std::int32_t>(packed.size());
@@ -582,6 +585,7 @@ TEST(Inflate, Window) {
         DecodeRequest r;
         r.method = 8;
         r.inflateWith = loop;
+        r.unpackedSize = -1;
         r.packed = reachBack;
         r.totalPacked = static_cast<std::int32_t>(r.packed.size());
         DecodeResult fresh = session.Decode(r);
@@ -642,6 +646,7 @@ TEST(Inflate, Window) {
         DecodeRequest r;
         r.method = 8;
         r.inflateWith = loop;
+        r.unpackedSize = -1;
         // Bytes after the stream and no reports: the fast loop reads up to its
         // end-of-block code.
         r.notifyPercent = 0;

@@ -58,7 +58,7 @@ DecodeResult Unshrink(const std::string& packed) {
     DecodeRequest r;
     r.method = 1;
     r.packed = packed;
-    r.unpackedSize = 0; // never consulted: the codes decide
+    r.unpackedSize = -1; // the most there can be: the codes decide where these end
     return Decode(r);
 }
 

@@ -113,9 +113,11 @@ TEST(ZipReader, TheListingNamesWhatARunWrites) {
     TUnZIP z;
     z.SetArchiveFile(dir / "n.zip");
     z.SetFileSpec(TStringList{"*.*"});
-    std::vector<ListedEntry> entries;
-    ASSERT_EQ(ListZipEntries(z, entries), 0);
+    const ZipListing listing = ListZipEntries(z);
+    ASSERT_EQ(listing.Failure, 0);
+    const std::vector<ListedEntry>& entries = listing.Entries;
     ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(listing.Read.Missing, 0u) << "a whole directory";
     EXPECT_EQ(entries[0].Name, "local.txt");
     EXPECT_TRUE(entries[1].Entry.Folder);
 }
