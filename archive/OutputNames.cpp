@@ -195,8 +195,8 @@ bool CreateOutputFileFirst(platform::File& file, const std::string& path) {
 std::string CreateTemporaryBeside(platform::File& file, const std::string& path) {
     // Names differ between runs started side by side, and a name that is
     // taken (an entry of the archive, another run's) is passed over.
-    static std::atomic<std::uint32_t> next{
-        static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() * 2654435761u)};
+    static std::atomic<std::uint32_t> next{static_cast<std::uint32_t>(
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) * 2654435761u)};
     const std::string folder = platform::FolderPart(path);
     bool foldersMade = false;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -216,12 +216,12 @@ std::string CreateTemporaryBeside(platform::File& file, const std::string& path)
 }
 
 int PutInPlace(const std::string& temporary, const std::string& path) {
-    int error = platform::ReplaceFile(temporary, path);
+    int error = platform::RenameOver(temporary, path);
     std::uint32_t attributes = 0;
     if (error == platform::kErrorAccessDenied && platform::GetAttributes(path, attributes) == 0 &&
         (attributes & (platform::kAttrReadOnly | platform::kAttrDirectory)) == platform::kAttrReadOnly) {
         platform::SetAttributes(path, attributes & ~platform::kAttrReadOnly);
-        error = platform::ReplaceFile(temporary, path);
+        error = platform::RenameOver(temporary, path);
     }
     return error;
 }

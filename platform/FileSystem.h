@@ -23,7 +23,7 @@ int RemoveFile(const std::string& path);
 // Gives the file at from the name to, in the same folder or volume, in one
 // step: whatever stands at to (a file, a link, nothing) is replaced, never
 // written through or followed.
-int ReplaceFile(const std::string& from, const std::string& to);
+int RenameOver(const std::string& from, const std::string& to);
 // Whether a folder between base (excluded) and path (included) is a link or
 // another kind of redirection to elsewhere: what is written below it would
 // land outside base. Folders that do not exist yet are none.

@@ -110,7 +110,7 @@ int RemoveFile(const std::string& path) {
     return 0;
 }
 
-int ReplaceFile(const std::string& from, const std::string& to) {
+int RenameOver(const std::string& from, const std::string& to) {
     if (int fault = TakeFault(FaultOp::Rename)) return fault;
     const std::string hostFrom = ToHostPath(from);
     const std::string hostTo = ToHostPath(to);

@@ -39,7 +39,7 @@ int CreateFolder(const std::string& path) {
     return 0;
 }
 
-int ReplaceFile(const std::string& from, const std::string& to) {
+int RenameOver(const std::string& from, const std::string& to) {
     if (int fault = TakeFault(FaultOp::Rename)) return fault;
     // A link at to is replaced as a name: the move never opens what it points at.
     if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return LastError();

@@ -61,6 +61,17 @@ bool Link(const fs::path& target, const fs::path& at) {
 
 TEST(MxUnzipTarget, ALinkOrAFileAtTheNameIsReplacedNeverWrittenThrough) {
     const Case cases[] = {
+        {"a damaged entry over a good file",
+         {{.name = "a.txt", .data = "bad", .crc = 1}},
+         [](const fs::path& out, const fs::path&) {
+             std::ofstream(out / "a.txt") << "good";
+             return true;
+         },
+         1,
+         "a.txt: File fails CRC check",
+         [](const fs::path& out, const fs::path&) {
+             return Expect(Contents(out / "a.txt") == "good", "the earlier file was changed");
+         }},
         {"a link at the name to a file outside",
          {Stored("a.txt", "new")},
          [](const fs::path& out, const fs::path& outside) {
@@ -105,17 +116,6 @@ TEST(MxUnzipTarget, ALinkOrAFileAtTheNameIsReplacedNeverWrittenThrough) {
              return Expect(!fs::exists(outside / "evil.txt"), "a file was written outside") +
                     Expect(Contents(out / "good.txt") == "good", "the next entry was not written");
          }},
-        {"a damaged entry over a good file",
-         {{.name = "a.txt", .data = "bad", .crc = 1}},
-         [](const fs::path& out, const fs::path&) {
-             std::ofstream(out / "a.txt") << "good";
-             return true;
-         },
-         1,
-         "a.txt: File fails CRC check",
-         [](const fs::path& out, const fs::path&) {
-             return Expect(Contents(out / "a.txt") == "good", "the earlier file was changed");
-         }},
     };
     for (const Case& c : cases) {
         for (int jobs : {1, 2}) {
@@ -123,6 +123,7 @@ TEST(MxUnzipTarget, ALinkOrAFileAtTheNameIsReplacedNeverWrittenThrough) {
             const fs::path root = dir.HostPath(), out = root / "out", outside = root / "outside";
             fs::create_directories(out);
             fs::create_directories(outside);
+            // The cases that need no link come first: they run everywhere.
             if (!c.before(out, outside)) GTEST_SKIP() << c.what << ": the host cannot make the links this needs";
             dir.WriteFile("a.zip", BuildZip(c.entries).bytes);
             Options options;
