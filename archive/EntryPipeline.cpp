@@ -251,9 +251,13 @@ public:
     // False when no file can be had; reason then says why, where we know.
     bool Create(std::int32_t& reason) {
         if (!s_.ReplaceWhole) return CreateOutput(s_, plan_.OutputName);
-        if (platform::LinkOnTheWay(plan_.TargetFolder, platform::FileDir(plan_.OutputName))) {
-            reason = msgLinkOnTheWay;
-            return false;
+        const std::string folder = platform::FileDir(plan_.OutputName);
+        if (s_.CheckedFolder == nullptr || *s_.CheckedFolder != folder) {
+            if (platform::LinkOnTheWay(plan_.TargetFolder, folder)) {
+                reason = msgLinkOnTheWay;
+                return false;
+            }
+            if (s_.CheckedFolder != nullptr) *s_.CheckedFolder = folder;
         }
         temporary_ = CreateTemporaryBeside(s_.Output, plan_.OutputName);
         if (temporary_.empty()) return false;

@@ -170,6 +170,9 @@ struct DecodeStation {
     bool ReplaceWhole = false;
     // Where the temporary file is held for removal on an interrupt; may be null.
     platform::RemovalSlot* Removal = nullptr;
+    // The last folder found free of links, kept by the caller from entry to
+    // entry: most entries go where the one before went. May be null.
+    std::string* CheckedFolder = nullptr;
 };
 
 struct EntryResult {

@@ -11,6 +11,7 @@ struct EntryWorkbench::Parts {
     EntryOutput& sink;
     bool replaceWhole;
     platform::RemovalSlot removal; // the bench's temporary file, removed on an interrupt
+    std::string checkedFolder;     // the last folder found free of links
     platform::File archive;
     platform::File memory; // packed bytes read along
     platform::File output;
@@ -35,7 +36,7 @@ EntryResult EntryWorkbench::Run(const EntryPlan& plan, const std::string* packed
     }
     // Benches create files into folders that entries before them mostly
     // made, and set attributes through the open file: both spare look-ups.
-    DecodeStation station{*io, p.sink, p.output, true, true, p.replaceWhole, &p.removal};
+    DecodeStation station{*io, p.sink, p.output, true, true, p.replaceWhole, &p.removal, &p.checkedFolder};
     return DecodeEntry(station, plan, [](const std::string&, std::int32_t) {});
 }
 

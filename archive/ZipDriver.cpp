@@ -86,7 +86,8 @@ class ZipRun {
 public:
     ZipRun(TUnZIP& z, platform::File& archive, platform::File& output)
         : z_(z), archive_(archive), questions_(z), io_(z.Counters, archive, sink_),
-          station_{io_, sink_, output, false, false, z.ReplaceFiles, z.ReplaceFiles ? &removal_ : nullptr},
+          station_{
+              io_, sink_, output, false, false, z.ReplaceFiles, z.ReplaceFiles ? &removal_ : nullptr, &checkedFolder_},
           planner_(archive, questions_, z.Passwords(), z.TestOnly, Shared().SetDateCopy == sdOrigDate) {
         io_.Progress.Report = [&z](std::uint8_t percent) { z.NotifyProgress(percent); };
     }
@@ -106,6 +107,7 @@ private:
     platform::File& archive_;
     ComponentQuestions questions_;
     platform::RemovalSlot removal_;
+    std::string checkedFolder_; // the last folder found free of links
     EntryOutput sink_;
     DecoderIO io_;
     DecodeStation station_;
