@@ -27,7 +27,6 @@ DirectoryRead ReadDirectory(platform::File& file, const zip::DirectoryLocation& 
         }
         const CentralHeaderView h = entry.View();
         entry.Name = DecodeStoredName(stored);
-        entry.Extra = std::move(stored.Extra);
         // A NUL cuts the name where it stands: what is left (a folder, often,
         // or nothing) is not what the entry is.
         entry.NameDamaged = h.NameLength() == 0 || stored.Bytes.size() < h.NameLength();
@@ -35,7 +34,7 @@ DirectoryRead ReadDirectory(platform::File& file, const zip::DirectoryLocation& 
         // Full classic fields take their values from the Zip64 extra field. A
         // value there that the 32-bit record cannot hold refuses the entry
         // rather than cut it; without the field the classic values stand.
-        const zip::RunSizes sizes = zip::SizesForRun(h, entry.Extra, offsetBase);
+        const zip::RunSizes sizes = zip::SizesForRun(h, stored.Extra, offsetBase);
         entry.PackedSize = sizes.Sizes.Packed;
         entry.UnpackedSize = sizes.Sizes.Unpacked;
         entry.Beyond = sizes.Beyond;

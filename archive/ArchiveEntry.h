@@ -1,7 +1,10 @@
 #pragma once
 // What the archive says of one entry, read once from its central directory
 // header: every later step (selection, listing, planning, decoding) works on
-// this value and reads nothing of the directory again.
+// this value and reads nothing of the directory again. What the extra field
+// says is resolved into the value as it is read (the Zip64 sizes, the Unicode
+// name), so a run keeps no extra field: one value per selected entry is all
+// the memory an archive of a million entries costs.
 //
 // A walk of the directory hands each header to a filter as such a value; the
 // filter keeps it, passes it over, or ends the walk. Only kept values stay in
@@ -24,7 +27,6 @@ namespace mx::archive {
 struct ArchiveEntry {
     zip::CentralEntry Central; // the header as stored, and where its name and extra field are
     std::string Name;          // decoded: the program's code page, every separator "\"
-    std::string Extra;         // the central extra field, as far as the file holds it
     bool Folder = false;       // names a folder (or a volume label): never a file of its own
     bool NameDamaged = false;  // the stored name is empty or holds a NUL: it cannot be trusted
     // Zip64 values where the classic fields defer to them; LocalPosition is a

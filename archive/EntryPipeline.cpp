@@ -127,7 +127,7 @@ PlannedEntry EntryPlanner::Plan(const ArchiveEntry& entry) {
                                entry.Encrypted() ? WrappingSub(packed, kEncryptionHeaderSize) : packed,
                                static_cast<std::int32_t>(entry.UnpackedSize)};
     plan.Keys = keys_;
-    plan.TargetFolder = questions_.TargetFolder();
+    if (!testOnly_) plan.TargetFolder = questions_.TargetFolder();
     plan.ExternalAttr = entry.ExternalAttr();
     plan.TestOnly = testOnly_;
     plan.SetDate = setDate_;
