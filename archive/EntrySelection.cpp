@@ -1,5 +1,7 @@
 #include "archive/EntrySelection.h"
 
+#include <algorithm>
+
 #include "archive/UnZIP.h"
 
 namespace mx::archive {
@@ -8,6 +10,15 @@ Selection SelectEntries(const TUnZIP& z, platform::File& archive, const zip::Dir
                         const std::function<void(const ArchiveEntry&)>& kept) {
     Selection s;
     const bool scanAll = z.FileSpecHasWildcards(z.FileSpec());
+    // As many values as the end record counts, up to what the directory's
+    // bytes can hold: growing the list entry by entry costs a many-file run
+    // its copies and fresh pages.
+    if (scanAll) {
+        const std::uint64_t room = where.Start < z.ArchiveSize
+                                       ? static_cast<std::uint64_t>(z.ArchiveSize - where.Start) / kCentralHeaderSize
+                                       : 0;
+        s.Files.reserve(static_cast<std::size_t>(std::min(where.EntryCount, room)));
+    }
     s.Read = ReadDirectory(archive, where, z.ArchiveSize, z.OffsetBase(), [&](ArchiveEntry& e) {
         if (z.CancelRequested) return Take::Stop;
         // A damaged name matches no rule, but the entry is there: a run that
