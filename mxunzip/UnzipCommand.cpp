@@ -135,7 +135,8 @@ int RunUnzipCommand(const Options& options, Console& console) {
     // too, as the other failures are of entries the directory gave.
     std::uint64_t failed = 0, succeeded = 0, skipped = 0;
     bool unreadable = false;
-    bool missing = false; // entries the directory should hold could not be read
+    bool overlapping = false; // refused as a zip bomb
+    bool missing = false;     // entries the directory should hold could not be read
     std::string current;
     bool lineOpen = false; // a progress line waits to be finished
     auto endLine = [&] {
@@ -162,6 +163,7 @@ int RunUnzipCommand(const Options& options, Console& console) {
             // Nothing of the archive can be trusted: the run ends as one over
             // an archive that cannot be read.
             unreadable = true;
+            overlapping = overlapping || report.Outcome == EntryOutcome::Overlapping;
             say(report.Outcome == EntryOutcome::Overlapping ? options.archive + ": " + shortName(report.Name)
                                                             : options.archive,
                 reason);
@@ -240,6 +242,7 @@ int RunUnzipCommand(const Options& options, Console& console) {
     endLine();
     // Nothing at all could be read of a directory that says it holds entries.
     if (missing && z.DirectoryEntries == 0) unreadable = true;
+    if (overlapping) return kRefusedAsBomb;
     if (unreadable) return kArchiveUnreadable;
     if (!options.quiet && z.DirectoryEntries == 0 && failed == 0)
         console.out << "mxunzip: " << options.archive << ": the archive is empty, nothing to do\n";

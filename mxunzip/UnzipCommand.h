@@ -13,7 +13,8 @@ namespace mx::unzip {
 inline constexpr int kAllWell = 0;
 inline constexpr int kSomeEntryFailed = 1;
 inline constexpr int kArchiveUnreadable = 2;
-inline constexpr int kInterrupted = 80; // as unzip says it
+inline constexpr int kRefusedAsBomb = 12; // entries overlap: unzip refuses such an archive with this
+inline constexpr int kInterrupted = 80;   // as unzip says it
 
 struct Console {
     std::ostream& out;

@@ -107,3 +107,32 @@ TEST(MxUnzipCommand, AnArchiveThatCannotBeReadWhileRecognisedEndsWithStatusTwo) 
         EXPECT_NE(err.str().find("mxunzip: " + options.archive + ": "), std::string::npos) << err.str();
     }
 }
+
+TEST(MxUnzipCommand, EntriesThatOverlapRefuseTheArchiveWithUnzipsStatus) {
+    // Made by pointing every central header at the first local header: one
+    // entry's data named three times, the simplest zip bomb.
+    mx::zipbuilder::BuiltZip built = BuildZip(
+        {{.name = "a.txt", .data = "aaaa"}, {.name = "b.txt", .data = "bbbb"}, {.name = "c.txt", .data = "cccc"}});
+    std::size_t at = built.centralOffset;
+    for (int entry = 0; entry < 3; ++entry) {
+        mx::zipbuilder::PutLe32(built.bytes, at + 42, built.localOffsets[0]);
+        at += 46 + (static_cast<unsigned char>(built.bytes[at + 28]) | static_cast<unsigned char>(built.bytes[at + 29])
+                                                                           << 8);
+    }
+    for (Mode mode : {Mode::Test, Mode::Extract}) {
+        for (int jobs : {1, 2}) {
+            mx::test::TempFolder dir;
+            dir.WriteFile("a.zip", built.bytes);
+            Options options;
+            options.mode = mode;
+            options.overwrite = Overwrite::Always;
+            options.archive = dir.HostPath() + "/a.zip";
+            options.targetFolder = dir.HostPath() + "/out";
+            options.jobs = jobs;
+            std::ostringstream out, err;
+            Console console{out, err, nullptr};
+            EXPECT_EQ(RunUnzipCommand(options, console), kRefusedAsBomb) << "-j " << jobs;
+            EXPECT_NE(err.str().find("overlap"), std::string::npos) << err.str();
+        }
+    }
+}
