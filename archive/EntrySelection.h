@@ -19,7 +19,7 @@ struct Selection {
 };
 
 // Walks the directory at where: a file entry whose name FileSpec matches is
-// kept (and, with a single specification without "*", ends the walk); a
+// kept (and, where FileSpec is one name without "*", ends the walk); a
 // folder entry so matched is kept by name. A cancel ends the walk. kept hears
 // each file entry as it is kept.
 Selection SelectEntries(const TUnZIP& z, platform::File& archive, const zip::DirectoryLocation& where,

@@ -53,6 +53,8 @@ private:
     bool InMemory() const noexcept { return handle_ == kInMemory; }
     int ReadMemory(void* buffer, std::size_t count, std::size_t& got);
     void MoveFrom(File& other) noexcept;
+    // The POSIX back end's create, with how the name may already be taken.
+    int CreateWith(const std::string& path, int how);
     // The POSIX back end reads at a position of its own and keeps a read-ahead
     // block, so that the many small reads of a ZIP directory and of the local
     // headers cost one system call per block instead of two per read.

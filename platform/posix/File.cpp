@@ -49,27 +49,17 @@ int File::OpenRead(const std::string& path) {
     return 0;
 }
 
-int File::Create(const std::string& path) {
-    Close();
-    if (int fault = TakeFault(FaultOp::Create)) return fault;
-    std::string host = ToHostPath(path);
-    if (host.empty()) return kErrorPathNotFound;
-    int fd = open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return posix::WindowsErrorFromErrno(errno, host);
-    posix::NoteEntryAdded(host);
-    handle_ = fd;
-    CountFileOpened();
-    position_ = 0;
-    aheadSize_ = 0;
-    return 0;
-}
+int File::Create(const std::string& path) { return CreateWith(path, O_TRUNC); }
 
-int File::CreateNew(const std::string& path) {
+// A link at the name is never followed: the name must be free.
+int File::CreateNew(const std::string& path) { return CreateWith(path, O_EXCL | O_NOFOLLOW); }
+
+int File::CreateWith(const std::string& path, int how) {
     Close();
     if (int fault = TakeFault(FaultOp::Create)) return fault;
     std::string host = ToHostPath(path);
     if (host.empty()) return kErrorPathNotFound;
-    int fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fd = open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | how, 0666);
     if (fd < 0) return posix::WindowsErrorFromErrno(errno, host);
     posix::NoteEntryAdded(host);
     handle_ = fd;
