@@ -14,7 +14,8 @@ const char* const kUsage =
     "  -j  entries decoded on N threads at once (default: one per processor; 1: one at a time)\n"
     "  -h, --help  this text;  --version  the program's version\n"
     "FILESPEC: names or patterns with * and ? (default: every entry)\n"
-    "Exit status: 0 all well, 1 some entry failed, 2 the archive could not be read.\n";
+    "Exit status: 0 all well, 1 some entry failed, 2 the archive could not be read,\n"
+    "  12 refused because its entries overlap (a zip bomb), 80 interrupted.\n";
 
 const char* const kVersion = "mxunzip 1.1, the extraction component of the Merovex setup program\n";
 
