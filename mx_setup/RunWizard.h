@@ -4,6 +4,7 @@
 // and the message loop until it closes. The shipped program runs it as it is; the
 // self-driving test build hooks in once the window exists and when the loop ends.
 #include <functional>
+#include <string>
 #include <windows.h>
 
 namespace mx::setup {
@@ -20,6 +21,7 @@ struct TRunHooks {
     std::function<void()> loopEnded;
 };
 
-int RunWizard(HINSTANCE instance, const TRunHooks& hooks = {});
+// Returns the exit status: 0, unless the last installation the user tried failed.
+int RunWizard(HINSTANCE instance, const TRunHooks& hooks = {}, const std::string& presetFolder = {});
 
 } // namespace mx::wizard

@@ -20,6 +20,14 @@ int SetAttributes(const std::string& path, std::uint32_t attributes);
 // Creates one folder level; the parent must exist.
 int CreateFolder(const std::string& path);
 int RemoveFile(const std::string& path);
+// Removes a folder that holds nothing.
+int RemoveEmptyFolder(const std::string& path);
+// Whether another program holds the file open in a way that keeps it from
+// being replaced now (Windows' sharing modes; never on a system without them).
+bool FileInUse(const std::string& path);
+// The bytes this user may still write on the volume that holds path (or
+// would hold it: the nearest folder above that exists); -1 when unknown.
+std::int64_t FreeDiskSpace(const std::string& path);
 // Gives the file at from the name to, in the same folder or volume, in one
 // step: whatever stands at to (a file, a link, nothing) is replaced, never
 // written through or followed.

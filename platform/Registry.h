@@ -31,6 +31,9 @@ public:
     // data holds the raw bytes, without the terminator of a text.
     int Query(const std::string& name, RegValueType& type, std::string& data) const;
     int SetString(const std::string& name, const std::string& value);
+    int SetDWord(const std::string& name, std::uint32_t value);
+    // Deletes a subkey of this key that has no subkeys of its own.
+    int DeleteSubKey(const std::string& name);
     void Close();
 
 private:

@@ -23,6 +23,9 @@ std::uint32_t TickCount();
 // Asks for the volume information of "X:\" with critical-error boxes off.
 // Returns 0 when the drive answers, otherwise the system's error code.
 int QueryVolume(char driveLetter);
+// The product version a program's version resource gives ("1.80"), or the
+// empty text when it has none.
+std::string ProductVersionOf(const std::string& programFile);
 // The system's text for an error code.
 std::string SystemErrorText(int errorCode);
 

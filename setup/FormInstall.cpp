@@ -23,7 +23,7 @@ constexpr const char* kApplicationTitle = "Merovex Setup";
 
 } // namespace
 
-TFormInstall::TFormInstall() : vcl::TForm("FormInstall") {
+TFormInstall::TFormInstall(bool unattended) : vcl::TForm("FormInstall"), unattended_(unattended) {
     using namespace std::placeholders;
     vcl::THandlerTable handlers;
     auto notify = [&](const char* name, void (TFormInstall::*method)(TObject*)) {
@@ -120,6 +120,10 @@ void TFormInstall::SetUpComponent() {
         UZipFileExists(s, fn, date, accept);
     };
     UZip.OnProgress = [this](archive::TZipCommon* s, std::uint8_t progress) { UZipProgress(s, progress); };
+    // Each file takes its name only once it is whole: one cut short by a
+    // failure, or by the end of the process, is never found later as a
+    // settings file of the user's.
+    UZip.ReplaceFiles = true;
     // Every entry that fails (a damaged one, a local header not where the
     // directory says, a directory short of its entries) must stop the
     // installation: the run tells each once, on this one channel.
@@ -146,7 +150,7 @@ void TFormInstall::FormCreate(TObject*) {
     if (exeFolder.size() > 3 && exeFolder.back() == '\\') exeFolder.pop_back();
     std::string sound = exeFolder;
     if (sound.size() != 3) sound += '\\';
-    platform::PlaySoundAsync(sound + "Music.wav");
+    if (!unattended_) platform::PlaySoundAsync(sound + "Music.wav");
 
     WizardStage = 1;
     IniWriter = std::make_unique<vcl::TIniFile>("mx.ini");

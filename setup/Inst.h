@@ -4,9 +4,12 @@
 // only moves forward: 1 welcome (and its read-me view), 2 folder page (also while
 // the installation runs), 3 options page, 1000 finished page.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "archive/UnZIP.h"
+#include "setup/InstallFailure.h"
+#include "setup/PayloadCheck.h"
 #include "vcl/Form.h"
 #include "vcl/IniFile.h"
 #include "vcl/Registry.h"
@@ -21,10 +24,13 @@ using vcl::TShiftState;
 // Where the user's shell keeps the paths of its folders (Programs, Desktop, Startup).
 inline constexpr const char* kShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
+class TInstallJournal;
+
 class TFormInstall : public vcl::TForm {
 public:
     // Makes every control from the form description, then runs FormCreate.
-    TFormInstall();
+    // An unattended window is never shown and plays no sound.
+    explicit TFormInstall(bool unattended = false);
     ~TFormInstall() override;
 
     // --- window-wide state ---
@@ -75,6 +81,15 @@ public:
     // a damaged archive), so the installation does not end as a success.
     void UZipOutcome(const archive::EntryReport& report);
     bool Installing() const { return installing_; }
+    // Learns what the installation will write, before anything is written:
+    // the archive whole, no file it replaces in use, room on the drive.
+    // Raises EInstallFailure (or EInstallDeclined) when it cannot go ahead.
+    void CheckBeforeInstall();
+    // How the last installation ended (esInstalled before any).
+    TExitStatus ExitStatus() const { return exitStatus_; }
+    // A folder given on the command line: the folder page offers it instead
+    // of the one recorded by an earlier run.
+    std::string PresetFolder;
 
     // --- options and finished pages ---
     // Scheme k (1-5) becomes the one checked. Every change the user makes to a
@@ -92,12 +107,23 @@ private:
     void SetUpComponent();
     void WriteSupportLibraries();
     void BuildOptionsPage();
+    // The steps of CopyActivate, each change noted in journal_.
+    void Install();
+    EInstallFailure ExtractionFailure() const;
+    // After a failure the page can be used again: another folder, Install again.
+    void ReopenFolderPage();
     void BuildFinishedPage();
     std::string SystemFolderName();
 
+    bool unattended_ = false;
     bool installing_ = false;
-    // The output name of the first entry of the current run that failed.
-    std::string failedEntry_;
+    TExitStatus exitStatus_ = esInstalled;
+    // What the coming installation writes; learnt by CheckBeforeInstall.
+    std::optional<TPayload> payload_;
+    // The changes of the installation under way, to undo on a failure.
+    TInstallJournal* journal_ = nullptr;
+    // The first entry of the current run that failed (Extracted while none has).
+    archive::EntryReport failedEntry_;
 };
 
 } // namespace mx::setup

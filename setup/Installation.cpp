@@ -1,12 +1,21 @@
+#include <algorithm>
+
+#include "archive/Messages.h"
 #include "platform/Exception.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/PathParts.h"
 #include "platform/Shell.h"
 #include "platform/Text.h"
+#include "setup/ExistingFile.h"
 #include "setup/FolderSplit.h"
 #include "setup/Inst.h"
+#include "setup/InstallFailure.h"
+#include "setup/InstallJournal.h"
+#include "setup/SettingsFiles.h"
+#include "setup/UninstallEntry.h"
 #include "vcl/Application.h"
+#include "vcl/Backend.h"
 #include "vcl/Exceptions.h"
 #include "vcl/FileUtil.h"
 
@@ -26,10 +35,10 @@ constexpr TSupportLibrary kLibraries[] = {
     {"RCDATA_3", false, "unrar.dll", "Unrar.dll"},
 };
 
-// The user's settings from an earlier installation, kept whatever the archive holds.
-constexpr const char* kSettingsFiles[] = {"hotdirs.ini", "mxedit.ini", "fc.ini", "tb.ini", "mx.mnu", "arc.ini"};
+constexpr const char* kUninstallList = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
-bool FileExists(const std::string& path) { return platform::FindFirstExists(path) && !platform::FolderExists(path); }
+// Ends every message of a failure that was undone.
+constexpr const char* kNothingChanged = ". Nothing was changed";
 
 void WriteWholeFile(const std::string& path, const std::string& bytes) {
     platform::File file;
@@ -55,43 +64,108 @@ void TFormInstall::WriteSupportLibraries() {
     const std::string folder = windows + "\\" + SystemFolderName() + "\\";
     for (const auto& library : kLibraries) {
         if (library.win95Only && type != "Win95") continue;
-        if (FileExists(folder + library.testedName)) continue;
+        if (IsExistingFile(folder + library.testedName)) continue;
         std::string bytes;
         if (!platform::ReadModuleResource(library.resource, bytes))
             throw Exception(std::string("Resource ") + library.resource + " not found");
+        journal_->FileAdded(folder + library.writtenName);
         WriteWholeFile(folder + library.writtenName, bytes);
     }
 }
 
+void TFormInstall::CheckBeforeInstall() {
+    const std::string archiveFile = SourceFolder + "data.res";
+    payload_ = CheckPayload(archiveFile, InstallFolder());
+    if (payload_->verdict == TPayload::Verdict::Missing)
+        throw EInstallFailure(esArchive, "Cannot find the archive " + archiveFile + kNothingChanged);
+    if (payload_->verdict == TPayload::Verdict::Damaged)
+        throw EInstallFailure(esArchive, "The archive " + archiveFile + " is damaged (" + payload_->problem + ")" +
+                                             kNothingChanged);
+
+    std::string windows;
+    WinRoot(windows);
+    for (;;) {
+        std::string busy;
+        for (const auto& file : payload_->files)
+            if (file.existed && platform::FileInUse(file.path)) {
+                busy = file.path;
+                break;
+            }
+        if (busy.empty() && platform::FileInUse(windows + "\\mx_uninst.exe")) busy = windows + "\\mx_uninst.exe";
+        if (busy.empty()) break;
+        if (!vcl::Backend().AskRetryCancel(vcl::Application().Title,
+                                           "The file " + busy +
+                                               " is in use. Close Merovex, or the program that has the file open, "
+                                               "and choose Retry; Cancel changes nothing."))
+            throw EInstallDeclined(esFileInUse);
+    }
+
+    const std::int64_t available = platform::FreeDiskSpace(InstallFolder());
+    if (available >= 0 && payload_->diskBytes > static_cast<std::uint64_t>(available))
+        throw EInstallFailure(esDiskFull, "Not enough disk space for " + InstallFolder() + ": it needs " +
+                                              std::to_string((payload_->diskBytes + 1023) / 1024) + " KB, " +
+                                              std::to_string(available / 1024) + " KB are free" + kNothingChanged);
+}
+
 void TFormInstall::CopyActivate() {
+    TInstallJournal journal;
+    journal_ = &journal;
+    try {
+        Install();
+    } catch (...) {
+        journal_ = nullptr;
+        journal.Undo();
+        throw;
+    }
+    journal_ = nullptr;
+    journal.Commit();
+    payload_.reset();
+    BuildOptionsPage();
+    WizardStage = 3;
+}
+
+void TFormInstall::Install() {
     const TFolderSplit split = SplitInstallFolder(InstallFolder());
     CheckIo(platform::SetCurrentFolder(split.parent));
+    // The payload is learnt before anything is written; Install has done it
+    // already, unless this run came some other way.
+    if (!payload_) CheckBeforeInstall();
+    std::string windows;
+    WinRoot(windows);
+    journal_->Remember(windows + "\\mx.ini");
     IniWriter->WriteString("MainForm", "Path", InstallFolder());
     if (!split.lastName.empty()) {
         std::uint32_t attributes = 0;
         const bool isFolder =
             platform::GetAttributes(split.lastName, attributes) == 0 && (attributes & platform::kAttrDirectory) != 0;
-        if (!isFolder) CheckIo(platform::CreateFolder(split.lastName));
+        if (!isFolder) {
+            CheckIo(platform::CreateFolder(split.lastName));
+            journal_->FolderMade(platform::FullPathName(split.lastName));
+        }
     }
     CheckIo(platform::SetCurrentFolder(InstallFolder()));
 
     WriteSupportLibraries();
 
+    for (const auto& folder : payload_->folders)
+        journal_->FolderMade(folder);
+    for (const auto& file : payload_->files)
+        if (!file.existed) journal_->FileAdded(file.path);
     UZip.SetArchiveFile(SourceFolder + "data.res");
     UZip.SetExtractDir(InstallFolder());
-    failedEntry_.clear();
+    failedEntry_ = archive::EntryReport{};
     UZip.ExtractFiles();
     // The component reports a failed entry only through its events; going on
     // would move the uninstaller and register a product with a file missing or
     // cut short (a full disk). Settings kept from an earlier installation were
     // never opened, so they are whole whatever failed.
-    if (!failedEntry_.empty()) throw Exception("Cannot extract file " + failedEntry_);
+    if (!archive::Succeeded(failedEntry_.Outcome)) throw ExtractionFailure();
 
     std::string folder = InstallFolder();
     if (folder.empty() || folder.back() != '\\') folder += '\\';
-    std::string windows;
-    WinRoot(windows);
     const std::string target = windows + "\\mx_uninst.exe";
+    if (platform::FindFirstExists(target)) CheckIo(journal_->SetAside(target));
+    journal_->FileAdded(target);
     vcl::CopyFile(folder + "uninst.exe", target);
     platform::RemoveFile(folder + "uninst.exe");
 
@@ -101,18 +175,38 @@ void TFormInstall::CopyActivate() {
         // would look registered. Where the system allowed that, stop instead.
         vcl::TRegistry registry(platform::RegRoot::LocalMachine);
         registry.OpenKey("\\", false);
-        if (!registry.OpenKey("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", false))
-            throw vcl::ERegistryException("Failed to create key Merovex");
+        if (!registry.OpenKey(kUninstallList, false)) throw vcl::ERegistryException("Failed to create key Merovex");
+        {
+            platform::RegKey existing;
+            if (existing.Open(platform::RegRoot::LocalMachine, std::string(kUninstallList) + "\\Merovex") != 0)
+                journal_->KeyMade(platform::RegRoot::LocalMachine, kUninstallList, "Merovex");
+        }
         registry.CreateKey("Merovex");
         registry.OpenKey("\\", false);
-        if (!registry.OpenKey("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Merovex", false))
+        if (!registry.OpenKey(std::string(kUninstallList) + "\\Merovex", false))
             throw vcl::ERegistryException("Failed to set data for 'DisplayName'");
         registry.WriteString("DisplayName", "Merovex");
         registry.WriteString("Uninstallstring", target);
     }
+    WriteUninstallDetails(platform::RegRoot::LocalMachine, std::string(kUninstallList) + "\\Merovex", InstallFolder(),
+                          payload_->bytes);
+}
 
-    BuildOptionsPage();
-    WizardStage = 3;
+EInstallFailure TFormInstall::ExtractionFailure() const {
+    const std::string& name = failedEntry_.Name;
+    if (failedEntry_.Outcome == archive::EntryOutcome::WriteFailed) {
+        // The component says a write failed, not why; a disk with less room
+        // left than the file needs is the reason a user can act on.
+        std::uint64_t size = 0;
+        for (const auto& file : payload_->files)
+            if (file.path == name) size = file.size;
+        const std::int64_t available = platform::FreeDiskSpace(InstallFolder());
+        if (available >= 0 && static_cast<std::uint64_t>(available) < size + 65536)
+            return EInstallFailure(esDiskFull, "Cannot extract file " + name + ": the disk is full" + kNothingChanged);
+    }
+    std::string reason = failedEntry_.MessageId != 0 ? archive::MessageText(failedEntry_.MessageId) : "";
+    return EInstallFailure(esFailed, "Cannot extract file " + name + (reason.empty() ? "" : " (" + reason + ")") +
+                                         kNothingChanged);
 }
 
 void TFormInstall::BuildOptionsPage() {
@@ -142,10 +236,16 @@ void TFormInstall::BuildOptionsPage() {
 }
 
 void TFormInstall::UZipFileExists(archive::TZipCommon*, const std::string& FN, archive::TDateTime, bool& Accept) {
-    const std::string name = platform::FilePart(platform::AnsiLowerCase(FN));
-    Accept = true;
-    for (const char* kept : kSettingsFiles)
-        if (name == kept) Accept = false;
+    Accept = !IsKeptSettingsFile(FN);
+    // The file this entry replaces waits beside it until the installation
+    // has succeeded; one that cannot be moved is not replaced.
+    if (Accept && journal_ && journal_->SetAside(FN) != 0) {
+        Accept = false;
+        if (archive::Succeeded(failedEntry_.Outcome)) {
+            failedEntry_.Outcome = archive::EntryOutcome::WriteFailed;
+            failedEntry_.Name = FN;
+        }
+    }
 }
 
 void TFormInstall::UZipBegin(archive::TZipCommon*, const std::string&, std::int32_t, bool&) {}
@@ -154,7 +254,7 @@ void TFormInstall::UZipOutcome(const archive::EntryReport& report) {
     // An archive that cannot be read at all extracts nothing; the installation
     // goes on as it always has and stops at the first file it misses.
     if (report.Outcome == archive::EntryOutcome::ArchiveUnreadable) return;
-    if (!archive::Succeeded(report.Outcome) && failedEntry_.empty()) failedEntry_ = report.Name;
+    if (!archive::Succeeded(report.Outcome) && archive::Succeeded(failedEntry_.Outcome)) failedEntry_ = report;
 }
 
 void TFormInstall::UZipProgress(archive::TZipCommon*, std::uint8_t Progress) { G->SetProgress(Progress); }

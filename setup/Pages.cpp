@@ -47,7 +47,10 @@ void TFormInstall::Button1Click(TObject*) {
         registry.OpenKey("\\", false);
         registry.OpenKey("Software\\Merovex", false);
         const std::string previous = registry.ReadString("Install_Path");
-        if (!previous.empty()) Edit1->SetText(previous);
+        if (!PresetFolder.empty())
+            Edit1->SetText(PresetFolder);
+        else if (!previous.empty())
+            Edit1->SetText(previous);
     }
     Panel2->SetBounds(0, 0, Panel2->Width() - 3, Panel2->Height() - 1);
     Image2->SetParent(Panel2);
@@ -81,30 +84,57 @@ void TFormInstall::Button5Click(TObject*) {
     // The archive is unpacked with the message loop running, so Enter can reach
     // Install again meanwhile; one installation at a time.
     if (installing_) return;
+    TRunningFlag running(installing_);
     VB1->SetEnabled(false);
     VB2->SetEnabled(false);
     Edit1->SetEnabled(false);
     RxSpeedButton4->SetEnabled(false);
-    {
-        // A key that cannot be opened leaves the registry object where it was,
-        // on the root: the key and the value would land in HKEY_CURRENT_USER
-        // itself and the next run would not find the folder. Stop instead.
-        vcl::TRegistry registry(platform::RegRoot::CurrentUser);
-        registry.OpenKey("\\", false);
-        if (!registry.OpenKey("Software", false)) throw vcl::ERegistryException("Failed to create key Merovex");
-        registry.CreateKey("Merovex");
-        registry.OpenKey("\\", false);
-        if (!registry.OpenKey("Software\\Merovex", false))
-            throw vcl::ERegistryException("Failed to set data for 'Install_Path'");
-        registry.WriteString("Install_Path", Edit1->Text());
-    }
-    G->SetParent(Panel2);
-    G->Show();
-    if (!Edit1->Text().empty()) {
-        TRunningFlag running(installing_);
-        CopyActivate();
+    try {
+        // What can stop the installation is found before it writes anything,
+        // the folder recorded below included.
+        payload_.reset();
+        if (!Edit1->Text().empty()) CheckBeforeInstall();
+        {
+            // A key that cannot be opened leaves the registry object where it was,
+            // on the root: the key and the value would land in HKEY_CURRENT_USER
+            // itself and the next run would not find the folder. Stop instead.
+            vcl::TRegistry registry(platform::RegRoot::CurrentUser);
+            registry.OpenKey("\\", false);
+            if (!registry.OpenKey("Software", false)) throw vcl::ERegistryException("Failed to create key Merovex");
+            registry.CreateKey("Merovex");
+            registry.OpenKey("\\", false);
+            if (!registry.OpenKey("Software\\Merovex", false))
+                throw vcl::ERegistryException("Failed to set data for 'Install_Path'");
+            registry.WriteString("Install_Path", Edit1->Text());
+        }
+        G->SetParent(Panel2);
+        G->Show();
+        if (!Edit1->Text().empty()) {
+            CopyActivate();
+            exitStatus_ = esInstalled;
+        }
+    } catch (const EInstallDeclined& declined) {
+        exitStatus_ = declined.Status();
+        ReopenFolderPage();
+        return;
+    } catch (const EInstallFailure& failure) {
+        exitStatus_ = failure.Status();
+        ReopenFolderPage();
+        throw;
+    } catch (...) {
+        exitStatus_ = esFailed;
+        ReopenFolderPage();
+        throw;
     }
     if (FolderFrame) FolderFrame->Hide();
+}
+
+void TFormInstall::ReopenFolderPage() {
+    payload_.reset();
+    G->SetProgress(0);
+    G->Hide();
+    for (vcl::TControl* control : std::initializer_list<vcl::TControl*>{VB1, VB2, Edit1, RxSpeedButton4})
+        control->SetEnabled(true);
 }
 
 void TFormInstall::Button3Click(TObject*) {

@@ -6,6 +6,7 @@
 #include <climits>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "platform/HostPaths.h"
@@ -119,6 +120,32 @@ int RenameOver(const std::string& from, const std::string& to) {
     posix::NoteEntryRemoved(hostFrom);
     posix::NoteEntryAdded(hostTo);
     return 0;
+}
+
+int RemoveEmptyFolder(const std::string& path) {
+    std::string host = ToHostPath(path);
+    if (host.empty()) return kErrorPathNotFound;
+    if (rmdir(host.c_str()) != 0) return Fail(host);
+    posix::NoteEntryRemoved(host);
+    return 0;
+}
+
+bool FileInUse(const std::string&) { return false; }
+
+std::int64_t FreeDiskSpace(const std::string& path) {
+    std::string host = ToHostPath(posix::AbsoluteWindowsPath(path));
+    while (!host.empty()) {
+        struct statvfs vfs {};
+        if (statvfs(host.c_str(), &vfs) == 0)
+            return static_cast<std::int64_t>(vfs.f_bavail) * static_cast<std::int64_t>(vfs.f_frsize);
+        if (errno != ENOENT && errno != ENOTDIR) return -1;
+        const std::size_t slash = host.find_last_of('/');
+        if (slash == std::string::npos || slash == 0)
+            host = slash == 0 && host.size() > 1 ? "/" : "";
+        else
+            host.resize(slash);
+    }
+    return -1;
 }
 
 bool LinkOnTheWay(const std::string& base, const std::string& path) {

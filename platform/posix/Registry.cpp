@@ -40,6 +40,20 @@ std::string KeyName(RegRoot root, const std::string& path) {
     return name;
 }
 
+int SetValueOf(std::intptr_t handle, const std::string& name, RegValueType type, const std::string& data,
+               const std::string& shown) {
+    auto open = OpenKeys().find(handle);
+    if (open == OpenKeys().end()) return kErrorInvalidHandle;
+    const auto& [root, path] = open->second;
+    posix::RegistryKey* key = posix::FindRegistryKey(root, path);
+    if (!key) return kErrorKeyDeleted;
+    if (posix::RegistryWritesDenied(root)) return kErrorAccessDenied;
+    if (int fault = TakeFault(FaultOp::RegistryWrite)) return fault;
+    posix::SetRegistryValueIn(*key, name, type, data);
+    JournalAppend("reg set " + KeyName(root, path) + " " + (name.empty() ? "@" : name) + "=" + shown);
+    return 0;
+}
+
 } // namespace
 
 int RegKey::Open(RegRoot root, const std::string& path) {
@@ -73,15 +87,28 @@ int RegKey::Query(const std::string& name, RegValueType& type, std::string& data
 }
 
 int RegKey::SetString(const std::string& name, const std::string& value) {
+    return SetValueOf(handle_, name, RegValueType::String, value, value);
+}
+
+int RegKey::SetDWord(const std::string& name, std::uint32_t value) {
+    std::string data;
+    for (int shift = 0; shift < 32; shift += 8)
+        data += static_cast<char>((value >> shift) & 0xFF);
+    return SetValueOf(handle_, name, RegValueType::DWord, data, std::to_string(value));
+}
+
+int RegKey::DeleteSubKey(const std::string& name) {
     auto open = OpenKeys().find(handle_);
     if (open == OpenKeys().end()) return kErrorInvalidHandle;
     const auto& [root, path] = open->second;
     posix::RegistryKey* key = posix::FindRegistryKey(root, path);
     if (!key) return kErrorKeyDeleted;
     if (posix::RegistryWritesDenied(root)) return kErrorAccessDenied;
-    if (int fault = TakeFault(FaultOp::RegistryWrite)) return fault;
-    posix::SetRegistryValueIn(*key, name, RegValueType::String, value);
-    JournalAppend("reg set " + KeyName(root, path) + " " + (name.empty() ? "@" : name) + "=" + value);
+    auto sub = key->subkeys.find(posix::FoldCase(name));
+    if (sub == key->subkeys.end()) return kErrorFileNotFound;
+    if (!sub->second->subkeys.empty()) return kErrorAccessDenied;
+    key->subkeys.erase(sub);
+    JournalAppend("reg delete " + KeyName(root, path + "\\" + name));
     return 0;
 }
 

@@ -46,4 +46,7 @@ std::string SystemErrorText(int errorCode) {
     return it != texts.end() ? it->second : "Unknown error " + std::to_string(errorCode) + ".";
 }
 
+// Programs here carry no Windows version resource.
+std::string ProductVersionOf(const std::string&) { return {}; }
+
 } // namespace mx::platform

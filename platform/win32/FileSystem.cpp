@@ -64,6 +64,40 @@ int RemoveFile(const std::string& path) {
     return 0;
 }
 
+int RemoveEmptyFolder(const std::string& path) {
+    if (!RemoveDirectoryA(path.c_str())) return LastError();
+    return 0;
+}
+
+bool FileInUse(const std::string& path) {
+    // Opening without sharing fails where any other handle is open on the
+    // file: a running program, or an editor holding it.
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return false;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+std::int64_t FreeDiskSpace(const std::string& path) {
+    std::string folder = FullPathName(path);
+    while (!folder.empty()) {
+        ULARGE_INTEGER available{};
+        if (FolderExists(folder)) {
+            if (!GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr)) return -1;
+            return static_cast<std::int64_t>(available.QuadPart);
+        }
+        const std::size_t slash = folder.find_last_of('\\');
+        if (slash == std::string::npos) return -1;
+        // A drive's root is the last folder to try.
+        folder.resize(slash > 2 ? slash : slash + 1);
+        if (folder.size() <= 3 && !FolderExists(folder)) return -1;
+    }
+    return -1;
+}
+
 std::string CurrentFolder() {
     char buffer[MAX_PATH + 1];
     DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);

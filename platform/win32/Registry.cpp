@@ -80,6 +80,19 @@ int RegKey::SetString(const std::string& name, const std::string& value) {
                                            static_cast<DWORD>(value.size() + 1)));
 }
 
+int RegKey::SetDWord(const std::string& name, std::uint32_t value) {
+    if (!IsOpen()) return ERROR_INVALID_HANDLE;
+    if (int fault = TakeFault(FaultOp::RegistryWrite)) return fault;
+    const DWORD data = value;
+    return static_cast<int>(
+        RegSetValueExA(AsKey(handle_), name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data));
+}
+
+int RegKey::DeleteSubKey(const std::string& name) {
+    if (!IsOpen()) return ERROR_INVALID_HANDLE;
+    return static_cast<int>(RegDeleteKeyA(AsKey(handle_), name.c_str()));
+}
+
 void RegKey::Close() {
     if (handle_ != 0) RegCloseKey(AsKey(std::exchange(handle_, 0)));
 }

@@ -29,6 +29,26 @@ std::string ConvertOemToAnsi(const std::string& text) {
 
 std::uint32_t TickCount() { return GetTickCount(); }
 
+std::string ProductVersionOf(const std::string& programFile) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(programFile.c_str(), &ignored);
+    if (size == 0) return {};
+    std::string block(size, '\0');
+    if (!GetFileVersionInfoA(programFile.c_str(), 0, size, block.data())) return {};
+    VS_FIXEDFILEINFO* info = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&info), &length) || info == nullptr ||
+        length < sizeof *info)
+        return {};
+    std::string version =
+        std::to_string(HIWORD(info->dwProductVersionMS)) + "." + std::to_string(LOWORD(info->dwProductVersionMS));
+    // Build and revision only where they say something.
+    if (info->dwProductVersionLS != 0)
+        version += "." + std::to_string(HIWORD(info->dwProductVersionLS)) + "." +
+                   std::to_string(LOWORD(info->dwProductVersionLS));
+    return version;
+}
+
 int QueryVolume(char driveLetter) {
     char root[] = {driveLetter, ':', '\\', 0};
     char volumeName[260], fileSystemName[260];

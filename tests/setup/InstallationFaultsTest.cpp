@@ -62,6 +62,7 @@ TEST_F(InstallationFaults, NoFailureIsReportedAsSuccessAndTheSettingsSurvive) {
                       {FaultOp::Close, "close"},
                       {FaultOp::CreateFolder, "folder creation"},
                       {FaultOp::SetAttributes, "attribute change"},
+                      {FaultOp::Rename, "rename"},
                       {FaultOp::RegistryWrite, "registry write"},
                       {FaultOp::RegistryOpen, "registry open"}};
     int reported = 0;
@@ -69,6 +70,7 @@ TEST_F(InstallationFaults, NoFailureIsReportedAsSuccessAndTheSettingsSurvive) {
         for (int nth = 1;; ++nth) {
             SCOPED_TRACE(std::string(op.name) + " " + std::to_string(nth));
             Restart();
+            const auto before = Files();
             platform::PlanFault(op.op, nth, platform::kErrorDiskFull);
             InstallInto(kFolder);
             const bool reached = platform::TakeFault(op.op) == 0;
@@ -84,6 +86,7 @@ TEST_F(InstallationFaults, NoFailureIsReportedAsSuccessAndTheSettingsSurvive) {
             } else {
                 EXPECT_TRUE(boxShown) << "a failure that stops the installation is shown";
                 reported += boxShown;
+                EXPECT_EQ(Files(), before) << "a failed installation leaves the earlier one as it was";
             }
             if (!reached) break; // every call of this kind has failed once
             ASSERT_LT(nth, 500);
@@ -102,10 +105,13 @@ TEST_F(InstallationFaults, AFullDiskNamesTheFileThatWasCutShort) {
     platform::PlanFault(FaultOp::Write, 1, platform::kErrorDiskFull);
     InstallInto(kFolder);
     EXPECT_EQ(Journal().back(), "message box Merovex Setup: Cannot extract file C:\\Program Files\\Merovex\\" +
-                                    DemoProduct().front().name + ".");
+                                    DemoProduct().front().name + ". Nothing was changed.");
     EXPECT_EQ(form->WizardStage, 2);
+    EXPECT_EQ(form->ExitStatus(), setup::esFailed);
     EXPECT_FALSE(Exists("C:\\windows\\mx_uninst.exe")) << "nothing is registered after a failed unpacking";
-    EXPECT_TRUE(Exists(std::string(kFolder) + "readme.txt")) << "the other entries were unpacked";
+    EXPECT_FALSE(Exists("C:\\windows\\mx.ini")) << "the folder is recorded nowhere";
+    EXPECT_FALSE(Exists(kFolder)) << "what the run unpacked and the folder it made are gone";
+    EXPECT_TRUE(form->VB1->Enabled()) << "the folder page can be used again";
 }
 
 } // namespace

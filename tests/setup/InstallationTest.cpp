@@ -56,11 +56,18 @@ TEST_F(WizardTest, FirstInstallationOnTheNtFamily) {
     std::erase(journal, "pump");
     ASSERT_GE(journal.size(), 6u);
     EXPECT_EQ(std::vector<std::string>(journal.begin(), journal.begin() + 3), expected);
-    EXPECT_EQ(std::vector<std::string>(journal.end() - 3, journal.end()),
-              (std::vector<std::string>{"reg create HKLM\\" + std::string(kUninstallKey),
-                                        "reg set HKLM\\" + std::string(kUninstallKey) + " DisplayName=Merovex",
-                                        "reg set HKLM\\" + std::string(kUninstallKey) +
-                                            " Uninstallstring=C:\\windows\\mx_uninst.exe"}));
+    const std::string value = "reg set HKLM\\" + std::string(kUninstallKey) + " ";
+    std::uint64_t productBytes = 0;
+    for (const auto& e : DemoProduct())
+        productBytes += e.data.size();
+    EXPECT_EQ(
+        std::vector<std::string>(journal.end() - 10, journal.end()),
+        (std::vector<std::string>{"reg create HKLM\\" + std::string(kUninstallKey), value + "DisplayName=Merovex",
+                                  value + "Uninstallstring=C:\\windows\\mx_uninst.exe", value + "DisplayVersion=1.80",
+                                  value + "Publisher=Merovex", value + "DisplayIcon=C:\\Program Files\\Merovex\\mx.exe",
+                                  value + "InstallLocation=C:\\Program Files\\Merovex",
+                                  value + "EstimatedSize=" + std::to_string((productBytes + 1023) / 1024),
+                                  value + "NoModify=1", value + "NoRepair=1"}));
 
     EXPECT_EQ(Read("C:\\windows\\System32\\Unrar.dll"), "unrar library");
     EXPECT_FALSE(Exists("C:\\windows\\System32\\Secur32.dll"));
@@ -153,21 +160,20 @@ TEST_F(WizardTest, FailuresStopWhereTheyHappen) {
         const char* folder;
         const char* message;
         bool iniWritten;
-        bool libraryWritten;
     };
     const std::vector<Row> rows{
-        {"parent missing", [](WizardTest&) {}, "C:\\Apps\\Tools\\Merovex", "Invalid filename.", false, false},
+        {"parent missing", [](WizardTest&) {}, "C:\\Apps\\Tools\\Merovex", "Invalid filename.", false},
         {"a file where the folder goes", [](WizardTest& t) { t.Write("C:\\Program Files\\Merovex", "a file"); },
-         "C:\\Program Files\\Merovex", "I/O error 183.", true, false},
+         "C:\\Program Files\\Merovex", "I/O error 183.", true},
         {"no archive", [](WizardTest& t) { std::filesystem::remove(t.driveC + "/dist/data.res"); },
-         "C:\\Program Files\\Merovex", "Cannot open file C:\\Program Files\\Merovex\\uninst.exe.", true, true},
+         "C:\\Program Files\\Merovex", "Cannot find the archive C:\\dist\\data.res. Nothing was changed.", false},
         {"INI refused", [](WizardTest&) { platform::posix::FailProfileWrites(true); }, "C:\\Program Files\\Merovex",
-         "Unable to write to mx.ini.", false, false},
+         "Unable to write to mx.ini.", false},
         {"uninstall list refused",
          [](WizardTest&) { platform::posix::DenyRegistryWrites(RegRoot::LocalMachine, true); },
-         "C:\\Program Files\\Merovex", "Failed to create key Merovex.", true, true},
+         "C:\\Program Files\\Merovex", "Failed to create key Merovex.", true},
         {"library folder missing", [](WizardTest& t) { std::filesystem::remove_all(t.driveC + "/windows/System32"); },
-         "C:\\Program Files\\Merovex", "Cannot create file C:\\windows\\System32\\Unrar.dll.", true, false},
+         "C:\\Program Files\\Merovex", "Cannot create file C:\\windows\\System32\\Unrar.dll.", true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -180,10 +186,15 @@ TEST_F(WizardTest, FailuresStopWhereTheyHappen) {
             std::find(journal.begin(), journal.end(),
                       std::string("ini C:\\windows\\mx.ini [MainForm] Path=") + row.folder) != journal.end();
         EXPECT_EQ(ini, row.iniWritten);
-        EXPECT_EQ(Exists("C:\\windows\\System32\\Unrar.dll"), row.libraryWritten);
+        // Whatever it reached, a failed installation is undone.
+        EXPECT_FALSE(Exists("C:\\windows\\mx.ini"));
+        EXPECT_FALSE(Exists("C:\\windows\\System32\\Unrar.dll"));
+        EXPECT_FALSE(Exists("C:\\Program Files\\Merovex\\mx.exe"));
         EXPECT_EQ(form->WizardStage, 2);
+        EXPECT_NE(form->ExitStatus(), setup::esInstalled);
         EXPECT_TRUE(form->FolderFrame->Visible()) << "Install ends before it hides the frame";
-        EXPECT_TRUE(form->G->Showing());
+        EXPECT_FALSE(form->G->Showing()) << "the folder page is back";
+        EXPECT_TRUE(form->Edit1->Enabled());
         form.reset();
         platform::posix::FailProfileWrites(false);
         platform::posix::DenyRegistryWrites(RegRoot::LocalMachine, false);
@@ -261,14 +272,15 @@ TEST_F(WizardTest, EntriesTheRunCouldNotReachStopTheInstallation) {
     const std::vector<Row> rows{
         {"a local header elsewhere",
          [](std::string& bytes, const zipbuilder::BuiltZip& built) { bytes[built.localOffsets[2] + 1] = 'X'; },
-         "Cannot extract file C:\\Program Files\\Merovex\\readme.txt."},
+         "The archive C:\\dist\\data.res is damaged (readme.txt: Inconsistant local header). Nothing was changed."},
         {"a directory short of an entry",
          [](std::string& bytes, const zipbuilder::BuiltZip&) {
              const std::size_t end = bytes.size() - 22;
              zipbuilder::PutLe16(bytes, end + 8, static_cast<std::uint16_t>(bytes[end + 8] + 1));
              zipbuilder::PutLe16(bytes, end + 10, static_cast<std::uint16_t>(bytes[end + 10] + 1));
          },
-         "Cannot extract file C:\\dist\\data.res."},
+         "The archive C:\\dist\\data.res is damaged (Central directory incomplete: entries could not be read). "
+         "Nothing was changed."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -283,6 +295,8 @@ TEST_F(WizardTest, EntriesTheRunCouldNotReachStopTheInstallation) {
         InstallInto("C:\\Program Files\\Merovex");
         EXPECT_EQ(Journal().back(), std::string("message box Merovex Setup: ") + row.message);
         EXPECT_FALSE(Exists("C:\\windows\\mx_uninst.exe")) << "nothing registered as installed";
+        EXPECT_FALSE(Exists("C:\\windows\\mx.ini")) << "found before anything was written";
+        EXPECT_EQ(form->ExitStatus(), setup::esArchive);
         form.reset();
         std::filesystem::remove_all(driveC + "/Program Files/Merovex");
     }

@@ -143,6 +143,19 @@ void WizardTest::InstallInto(const std::string& folder) {
     Click(*form->VB1);
 }
 
+std::map<std::string, std::string> WizardTest::Files() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(driveC))
+        if (entry.is_regular_file()) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string bytes(std::istreambuf_iterator<char>(in), {});
+            // Size and digest: a failure shows which file differs, not its bytes.
+            files[entry.path().lexically_relative(driveC).string()] =
+                std::to_string(bytes.size()) + " bytes, digest " + std::to_string(std::hash<std::string>{}(bytes));
+        }
+    return files;
+}
+
 bool WizardTest::Exists(const std::string& windowsPath) const { return fs::exists(platform::ToHostPath(windowsPath)); }
 
 std::string WizardTest::Read(const std::string& windowsPath) const { return TempFolder::ReadWholeFile(windowsPath); }

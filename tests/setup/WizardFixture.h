@@ -6,6 +6,7 @@
 // files is journalled.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,9 @@ public:
     void MakeFolder(const std::string& windowsPath) const;
     std::string RegistryText(platform::RegRoot root, const std::string& key, const std::string& name) const;
     std::vector<std::string> Journal();
+    // Every file on drive C: with its size and a digest of its bytes, by its
+    // path below the drive.
+    std::map<std::string, std::string> Files() const;
 
     TempFolder temp;
     std::string driveC; // host folder of C:

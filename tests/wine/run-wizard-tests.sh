@@ -99,6 +99,7 @@ xvfb_pid=
 prefixes=()
 user_prefixes=()
 server_dirs=()
+mounts=()
 e2e_user=${MX_E2E_USER:-mx-e2e}
 
 cleanup() {
@@ -112,6 +113,7 @@ cleanup() {
     timeout 10 runuser -u "$e2e_user" -- env WINEPREFIX="$prefix" "$WINESERVER" -w >/dev/null 2>&1
   done
   for folder in "${server_dirs[@]}"; do rm -rf "$folder"; done
+  for folder in "${mounts[@]}"; do umount "$folder" 2>/dev/null; done
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -456,9 +458,10 @@ rm -rf "$work/bad-folder/prefix"
 new_scenario no-archive
 drive no-archive no-archive.drive "$(distribution no-archive Music.wav)"
 box=$(sed -n 's/^box: //p' "$logs/no-archive.log" | head -n 1)
-check no-archive-message equals "$box" "Cannot open file $merovex\\uninst.exe."
-check no-archive-mx-ini "$python" "$checks" ini "$(unixpath 'C:\windows\mx.ini')" MainForm Path "$merovex"
-check no-archive-unrar exists "$(unixpath 'C:\windows')/$sysdir/Unrar.dll"
+no_archive_dist=$(winpath "$work/no-archive/dist")
+check no-archive-message equals "$box" "Cannot find the archive $no_archive_dist\\data.res. Nothing was changed."
+check no-archive-no-mx-ini absent "$(unixpath 'C:\windows\mx.ini')"
+check no-archive-no-unrar absent "$(unixpath 'C:\windows')/$sysdir/Unrar.dll"
 stop_wine
 rm -rf "$work/no-archive/prefix"
 
@@ -512,14 +515,14 @@ else
   fail read-only-user "no ordinary user to run Wine as: $why"
 fi
 
-# data.res cut short. Without the directory at its end nothing unpacks, so
-# the installation stops where it moves the uninstaller.
+# data.res cut short: found before anything is written, and named.
 for how in half after-first; do
   new_scenario "cut-$how"
   folder=$(distribution "cut-$how" Music.wav)
   why=$("$python" "$checks" cut "$dist/data.res" "$folder/data.res" "$how") || fail "cut-$how-archive" "$why"
   drive "cut-$how" fault-escape.drive "$folder"
-  check "cut-$how-message" equals "$(box_text "cut-$how")" "Cannot open file $merovex\\uninst.exe."
+  check "cut-$how-message" equals "$(box_text "cut-$how" | sed 's/ (.*)//')" \
+    "The archive $(winpath "$folder")\\data.res is damaged. Nothing was changed."
   check "cut-$how-escape-closes" closed_by_escape "cut-$how"
   check "cut-$how-nothing-unpacked" no_files "$(unixpath "$merovex")"
   stop_wine
@@ -560,6 +563,142 @@ for locked_what in key list; do
   rm -rf "$work/$name/prefix"
 done
 
+# --- g. without the window: mx_setup.exe /S, and what each failure leaves ---
+# silent NAME DIST ARG...: the real program run with ARG from DIST, its exit
+# status in silent_status.
+silent() {
+  local name=$1 folder=$2
+  shift 2
+  silent_status=0
+  (cd "$folder" && as_wine_user timeout "$RUN_LIMIT" "$WINE" mx_setup.exe "$@" >"$logs/$name.wine.txt" 2>&1) ||
+    silent_status=$?
+}
+# installation_state FOLDER: every file of the installation in FOLDER and in
+# the Windows folder that it touches, with the uninstall entry's values.
+installation_state() {
+  local folder=$1
+  (cd "$folder" 2>/dev/null && find . -type f -print0 | LC_ALL=C sort -z | xargs -0r sha256sum)
+  sha256sum "$(unixpath 'C:\windows')/mx_uninst.exe" "$(unixpath 'C:\windows')/mx.ini" 2>&1 | sed "s|$work||"
+  as_wine_user timeout "$QUERY_LIMIT" "$WINE" reg query "$uninstall_key" 2>/dev/null | tr -d '\r' | LC_ALL=C sort
+}
+# log_line FILE TEXT: the log holds a line with TEXT.
+log_line() { grep -qF -- "$2" "$1" 2>/dev/null || echo "no \"$2\" in ${1##*/}: $(tr -d '\r' <"$1" 2>/dev/null | tr '\n' '|')"; }
+in_file() { local why; why=$(log_line "$@"); [ -z "$why" ] || { echo "$why"; return 1; }; }
+same_state() { [ "$1" = "$2" ] || { diff <(echo "$1") <(echo "$2") | head -n 4 | tr '\n' ' '; return 1; }; }
+
+check manifest-in-built-program "$python" "$checks" manifest "$dist/mx_setup.exe"
+
+new_scenario silent
+silent_dist=$(distribution silent)
+silent_folder='C:\Program Files\Merovex Silent'
+silent_install=$(unixpath "$silent_folder")
+silent_log() { winpath "$work/silent/$1.log"; }
+silent silent "$silent_dist" /S "/LOG=$(silent_log first)" "/D=$silent_folder"
+check silent-status equals "$silent_status" 0
+check silent-log in_file "$work/silent/first.log" "Exit status 0"
+check silent-unpacked "$python" "$checks" unpacked "$silent_dist/data.res" "$silent_install" "$(unixpath 'C:\windows')/mx_uninst.exe"
+check silent-install-path equals "$(regval "$hkcu_setup" Install_Path)" "$silent_folder"
+check silent-start-menu-link exists "$(unixpath "$(regval "$shell_folders" Programs)")/Merovex/Merovex.lnk"
+check silent-scheme "$python" "$checks" ini "$silent_install/mx.ini" Global Init_scheme 5
+# The uninstall entry as the list of installed programs and winget read it.
+check silent-display-version equals "$(regval "$uninstall_key" DisplayVersion)" 1.80
+check silent-publisher equals "$(regval "$uninstall_key" Publisher)" Merovex
+check silent-display-icon equals "$(regval "$uninstall_key" DisplayIcon)" "$silent_folder\\mx.exe"
+check silent-install-location equals "$(regval "$uninstall_key" InstallLocation)" "$silent_folder"
+check silent-no-modify equals "$(regval "$uninstall_key" NoModify)" 0x1
+check silent-no-repair equals "$(regval "$uninstall_key" NoRepair)" 0x1
+# What the archive unpacks to, in KB.
+unpacked_kb() { "$python" -c 'import sys, zipfile; print((sum(e.file_size for e in zipfile.ZipFile(sys.argv[1]).infolist()) + 1023) // 1024)' "$1"; }
+size_kb=$(unpacked_kb "$silent_dist/data.res")
+check silent-estimated-size equals "$(regval "$uninstall_key" EstimatedSize)" "$(printf '0x%x' "$size_kb")"
+before=$(installation_state "$silent_install")
+
+# The product's file held open by another program: nothing changes, and why.
+(cd "$silent_install" && exec as_wine_user "$WINE" "$build/tests/wine/mx_hold_file.exe" mx.exe 60 \
+  >"$work/silent/holder.txt" 2>&1) &
+holder_pid=$!
+holding() { grep -q held "$work/silent/holder.txt"; }
+if wait_for 30 holding; then
+  silent silent-in-use "$silent_dist" /S "/LOG=$(silent_log in-use)" "/D=$silent_folder"
+  check silent-in-use-status equals "$silent_status" 5
+  check silent-in-use-log in_file "$work/silent/in-use.log" "mx.exe is in use"
+  check silent-in-use-unchanged same_state "$(installation_state "$silent_install")" "$before"
+else
+  fail silent-in-use-held "the holder could not open mx.exe: $(cat "$work/silent/holder.txt")"
+fi
+kill "$holder_pid" 2>/dev/null
+stop_wine
+wait "$holder_pid" 2>/dev/null
+as_wine_user "$WINESERVER" -p >/dev/null 2>&1
+
+# A damaged data.res over the installation: found before anything is written.
+for how in half flip; do
+  damaged=$(distribution "silent-$how" Music.wav)
+  if [ "$how" = flip ]; then
+    why=$("$python" "$checks" flip "$dist/data.res" "$damaged/data.res") || fail "silent-$how-archive" "$why"
+  else
+    why=$("$python" "$checks" cut "$dist/data.res" "$damaged/data.res" half) || fail "silent-$how-archive" "$why"
+  fi
+  silent "silent-$how" "$damaged" /S "/LOG=$(silent_log "$how")" "/D=$silent_folder"
+  check "silent-$how-status" equals "$silent_status" 3
+  check "silent-$how-log" in_file "$work/silent/$how.log" "data.res is damaged"
+  check "silent-$how-unchanged" same_state "$(installation_state "$silent_install")" "$before"
+done
+stop_wine
+rm -rf "$work/silent/prefix"
+
+# A folder the user may not write, without the window.
+if why=$(ordinary_user); then
+  new_scenario silent-read-only user
+  folder=$(distribution silent-read-only)
+  locked=$(unixpath 'C:\Locked')
+  mkdir "$locked"
+  [ ${#run_as[@]} -eq 0 ] || chown "$e2e_user:" "$locked"
+  chmod 555 "$locked"
+  silent silent-read-only "$folder" /S "/LOG=$(winpath "$work/silent-read-only/setup.log")" '/D=C:\Locked\Merovex'
+  check silent-read-only-status equals "$silent_status" 1
+  check silent-read-only-log in_file "$work/silent-read-only/setup.log" "Error: File access denied."
+  check silent-read-only-nothing-created absent "$locked/Merovex"
+  check silent-read-only-no-mx-ini absent "$(unixpath 'C:\windows\mx.ini')"
+  check silent-read-only-no-unrar absent "$(unixpath 'C:\windows')/$sysdir/Unrar.dll"
+  stop_wine
+  rm -rf "$work/silent-read-only/prefix"
+else
+  fail silent-read-only-user "no ordinary user to run Wine as: $why"
+fi
+
+# A full drive: a small tmpfs as drive D:. A first installation that does not
+# fit leaves nothing; a reinstall onto a drive filled up since leaves the
+# earlier installation as it was.
+new_scenario full-drive
+folder=$(distribution full-drive)
+drive_d=$work/full-drive/d
+mkdir -p "$drive_d"
+need_kb=$(unpacked_kb "$folder/data.res")
+if mount -t tmpfs -o "size=$((need_kb * 3 / 2 + 64))k" tmpfs "$drive_d" 2>"$logs/full-drive-mount.txt"; then
+  mounts+=("$drive_d")
+  chmod 777 "$drive_d"
+  ln -sfn "$drive_d" "$WINEPREFIX/dosdevices/d:"
+  head -c $(( (need_kb * 3 / 2 + 64 - need_kb / 2) * 1024 )) /dev/zero >"$drive_d/filler" 2>/dev/null
+  silent full-drive-first "$folder" /S "/LOG=$(winpath "$work/full-drive/first.log")" '/D=D:\Merovex'
+  check full-drive-first-status equals "$silent_status" 4
+  check full-drive-first-log in_file "$work/full-drive/first.log" "Not enough disk space for D:\\Merovex"
+  check full-drive-first-leaves-nothing equals "$(ls -A "$drive_d")" filler
+  check full-drive-first-no-mx-ini absent "$(unixpath 'C:\windows\mx.ini')"
+  rm -f "$drive_d/filler"
+  silent full-drive-fits "$folder" /S '/D=D:\Merovex'
+  check full-drive-fits-status equals "$silent_status" 0
+  before=$(installation_state "$drive_d/Merovex")
+  head -c $(( (need_kb / 4) * 1024 )) /dev/zero >"$drive_d/filler" 2>/dev/null
+  silent full-drive-again "$folder" /S "/LOG=$(winpath "$work/full-drive/again.log")" '/D=D:\Merovex'
+  check full-drive-again-status equals "$silent_status" 4
+  check full-drive-again-unchanged same_state "$(installation_state "$drive_d/Merovex")" "$before"
+else
+  fail full-drive-mount "no tmpfs could be mounted as the full drive: $(head -c 200 "$logs/full-drive-mount.txt")"
+fi
+stop_wine
+rm -rf "$work/full-drive/prefix"
+
 # --- f. the real program, driven from outside through the X server ---
 new_scenario xdotool
 if command -v xdotool >/dev/null; then
@@ -587,6 +726,10 @@ if command -v xdotool >/dev/null; then
   else
     pass xdotool-window
     sleep 1
+    # A second copy brings the first to the front and ends at once.
+    silent xdotool-second "$folder"
+    check xdotool-second-copy-status equals "$silent_status" 6
+    check xdotool-first-copy-still-runs kill -0 "$setup_pid"
     # Welcome page to folder page, then the installation.
     if why=$(press Return && sleep 1.5 && press Return); then
       if wait_for 60 installed; then

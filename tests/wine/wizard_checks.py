@@ -28,6 +28,12 @@ prints why on one line and exits 1.
 
   machine EXE                                prints the Windows program's
                                              machine: x86_64 or i686
+  flip DATA_RES OUT                          writes a copy with one byte of
+                                             the largest entry's data changed
+  manifest EXE                               the program's manifest (resource
+                                             1 of type 24) asks for
+                                             administrator rights and names
+                                             Windows 10 among its systems
 """
 import calendar
 import os
@@ -215,6 +221,76 @@ def machine(path):
     print(PE_MACHINES[code])
 
 
+def flip(data_res, out):
+    """One byte changed in the middle of the largest entry's packed data."""
+    with open(data_res, "rb") as f:
+        data = bytearray(f.read())
+    with zipfile.ZipFile(data_res) as archive:
+        entry = max(archive.infolist(), key=lambda e: e.compress_size)
+    name_length, extra_length = struct.unpack_from("<HH", data, entry.header_offset + 26)
+    start = entry.header_offset + 30 + name_length + extra_length
+    data[start + entry.compress_size // 2] ^= 0x10
+    with open(out, "wb") as f:
+        f.write(data)
+    return None
+
+
+def resource(path, type_id, name_id):
+    """The bytes of a resource of the program, found through its PE headers."""
+    with open(path, "rb") as f:
+        data = f.read()
+    header = struct.unpack_from("<I", data, 0x3C)[0]
+    sections = struct.unpack_from("<H", data, header + 6)[0]
+    optional_size = struct.unpack_from("<H", data, header + 20)[0]
+    optional = header + 24
+    magic = struct.unpack_from("<H", data, optional)[0]
+    directories = optional + (112 if magic == 0x20B else 96)
+    rsrc_rva = struct.unpack_from("<I", data, directories + 2 * 8)[0]
+    table = optional + optional_size
+
+    def offset(rva):
+        for i in range(sections):
+            size, address, _, raw = struct.unpack_from("<IIII", data, table + 40 * i + 8)
+            if address <= rva < address + max(size, 1):
+                return raw + rva - address
+        raise ValueError(f"no section holds {rva:#x}")
+
+    base = offset(rsrc_rva)
+
+    def entries(directory):
+        named, numbered = struct.unpack_from("<HH", data, base + directory + 12)
+        for i in range(named + numbered):
+            name, target = struct.unpack_from("<II", data, base + directory + 16 + 8 * i)
+            yield name, target
+
+    def child(directory, wanted):
+        for name, target in entries(directory):
+            if wanted is None or name == wanted:
+                return target
+        return None
+
+    level = child(0, type_id)
+    level = None if level is None else child(level & 0x7FFFFFFF, name_id)
+    level = None if level is None else child(level & 0x7FFFFFFF, None)
+    if level is None:
+        return None
+    rva, size = struct.unpack_from("<II", data, base + level)
+    start = offset(rva)
+    return data[start:start + size]
+
+
+def manifest(path):
+    text = resource(path, 24, 1)
+    if text is None:
+        return "no manifest (resource 1 of type 24)"
+    text = text.decode("utf-8", "replace")
+    if 'level="requireAdministrator"' not in text:
+        return "the manifest does not ask for administrator rights"
+    if "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}" not in text:
+        return "the manifest does not name Windows 10 as supported"
+    return None
+
+
 def main(argv):
     commands = {
         "cut": cut,
@@ -225,6 +301,8 @@ def main(argv):
         "scheme": scheme,
         "screenshot": screenshot,
         "machine": machine,
+        "flip": flip,
+        "manifest": manifest,
     }
     if len(argv) < 2 or argv[1] not in commands:
         print(__doc__)

@@ -117,6 +117,8 @@ TWin32Backend::~TWin32Backend() {
     natives_.clear();
 }
 
+const char* TWin32Backend::FormClassName() { return kFormClass; }
+
 void TWin32Backend::RegisterClasses() {
     struct TClass {
         const char* name;

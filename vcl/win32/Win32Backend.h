@@ -28,6 +28,8 @@ public:
     ~TWin32Backend() override;
     TWin32Backend(const TWin32Backend&) = delete;
     TWin32Backend& operator=(const TWin32Backend&) = delete;
+    // The window class of forms: how another process finds the wizard's window.
+    static const char* FormClassName();
 
     void ControlChanged(TControl& control, TChange change) override;
     void FocusControl(TWinControl& control) override;
