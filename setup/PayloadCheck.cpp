@@ -78,12 +78,12 @@ TPayload CheckPayload(const std::string& archiveFile, const std::string& install
             continue;
         }
         NoteMissingFolders(root, path, seenFolders, payload.folders);
-        const bool existed = IsExistingFile(path);
-        if (existed && IsKeptSettingsFile(path)) continue;
         // A name the archive holds twice is written twice over one file.
         if (!seenFiles.insert(platform::AnsiLowerCase(path)).second) continue;
-        payload.files.push_back(TPayloadFile{path, listed.Entry.UnpackedSize, existed});
         payload.bytes += listed.Entry.UnpackedSize;
+        const bool existed = IsExistingFile(path);
+        if (existed && IsKeptSettingsFile(path)) continue;
+        payload.files.push_back(TPayloadFile{path, listed.Entry.UnpackedSize, existed});
         payload.diskBytes += (listed.Entry.UnpackedSize + kCluster - 1) / kCluster * kCluster;
     }
     return payload;

@@ -24,8 +24,9 @@ struct TPayload {
     std::vector<TPayloadFile> files;
     // Folders below the installation folder the run makes, parents first.
     std::vector<std::string> folders;
-    // What the files take on a disk, each rounded up to whole clusters.
+    // What the files written take on a disk, each rounded up to whole clusters.
     std::uint64_t diskBytes = 0;
+    // What the product's files hold once installed, kept settings included.
     std::uint64_t bytes = 0;
 };
 

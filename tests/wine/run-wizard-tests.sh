@@ -254,6 +254,7 @@ drive() {
     MX_DRIVE_SHOT_DIR=$(winpath "$work/$name") as_wine_user timeout "$RUN_LIMIT" "$WINE" mx_setup_driven.exe \
     >"$logs/$name.wine.txt" 2>&1) || rc=$?
   cp "$beside/$name.log" "$logs/$name.log" 2>/dev/null
+  drive_status=$rc
   if [ "$rc" -eq 124 ]; then
     fail "$name-ended" "the wizard did not close within $RUN_LIMIT s (see ${logs##*/}/$name.log)"
   elif ! grep -q '^exit stage' "$logs/$name.log" 2>/dev/null; then
@@ -317,6 +318,7 @@ for page in options finished; do keep_shot full "$page"; done
 install=$(unixpath "$merovex")
 windows=$(unixpath 'C:\windows')
 check full-reached-finished-page log_has full '^exit stage 1000$'
+check full-exit-status equals "$drive_status" 0
 check full-folder-created exists "$install"
 check full-unpacked-byte-exact-with-dates "$python" "$checks" unpacked "$full_dist/data.res" "$install" "$windows/mx_uninst.exe"
 # new_in FOLDER: the names the installation added to the Windows folder's FOLDER.
@@ -504,6 +506,7 @@ if why=$(ordinary_user); then
   check read-only-message equals "$(box_text read-only)" "File access denied."
   check read-only-message-again equals "$(box_text read-only 2)" "File access denied."
   check read-only-escape-closes closed_by_escape read-only
+  check read-only-exit-status equals "$drive_status" 1
   check read-only-nothing-created absent "$locked/Merovex"
   stop_wine
   chmod 755 "$locked"
@@ -614,7 +617,7 @@ check silent-estimated-size equals "$(regval "$uninstall_key" EstimatedSize)" "$
 before=$(installation_state "$silent_install")
 
 # The product's file held open by another program: nothing changes, and why.
-(cd "$silent_install" && exec as_wine_user "$WINE" "$build/tests/wine/mx_hold_file.exe" mx.exe 60 \
+(cd "$silent_install" && as_wine_user "$WINE" "$build/tests/wine/mx_hold_file.exe" mx.exe 60 \
   >"$work/silent/holder.txt" 2>&1) &
 holder_pid=$!
 holding() { grep -q held "$work/silent/holder.txt"; }
@@ -675,11 +678,19 @@ folder=$(distribution full-drive)
 drive_d=$work/full-drive/d
 mkdir -p "$drive_d"
 need_kb=$(unpacked_kb "$folder/data.res")
-if mount -t tmpfs -o "size=$((need_kb * 3 / 2 + 64))k" tmpfs "$drive_d" 2>"$logs/full-drive-mount.txt"; then
+if mount -t tmpfs -o "size=$((need_kb * 4 + 256))k" tmpfs "$drive_d" 2>"$logs/full-drive-mount.txt"; then
   mounts+=("$drive_d")
   chmod 777 "$drive_d"
   ln -sfn "$drive_d" "$WINEPREFIX/dosdevices/d:"
-  head -c $(( (need_kb * 3 / 2 + 64 - need_kb / 2) * 1024 )) /dev/zero >"$drive_d/filler" 2>/dev/null
+  # fill_to KB: a filler file leaves about KB free on the drive.
+  fill_to() {
+    local avail
+    avail=$(df -k --output=avail "$drive_d" | tail -n 1)
+    rm -f "$drive_d/filler"
+    [ "$avail" -gt "$1" ] && head -c $(((avail - $1) * 1024)) /dev/zero >"$drive_d/filler" 2>/dev/null
+    return 0
+  }
+  fill_to $((need_kb / 2))
   silent full-drive-first "$folder" /S "/LOG=$(winpath "$work/full-drive/first.log")" '/D=D:\Merovex'
   check full-drive-first-status equals "$silent_status" 4
   check full-drive-first-log in_file "$work/full-drive/first.log" "Not enough disk space for D:\\Merovex"
@@ -689,7 +700,7 @@ if mount -t tmpfs -o "size=$((need_kb * 3 / 2 + 64))k" tmpfs "$drive_d" 2>"$logs
   silent full-drive-fits "$folder" /S '/D=D:\Merovex'
   check full-drive-fits-status equals "$silent_status" 0
   before=$(installation_state "$drive_d/Merovex")
-  head -c $(( (need_kb / 4) * 1024 )) /dev/zero >"$drive_d/filler" 2>/dev/null
+  fill_to $((need_kb / 2))
   silent full-drive-again "$folder" /S "/LOG=$(winpath "$work/full-drive/again.log")" '/D=D:\Merovex'
   check full-drive-again-status equals "$silent_status" 4
   check full-drive-again-unchanged same_state "$(installation_state "$drive_d/Merovex")" "$before"
