@@ -259,10 +259,8 @@ public:
             }
             if (s_.CheckedFolder != nullptr) *s_.CheckedFolder = folder;
         }
-        temporary_ = CreateTemporaryBeside(s_.Output, plan_.OutputName);
-        if (temporary_.empty()) return false;
-        if (s_.Removal != nullptr) s_.Removal->Hold(temporary_);
-        return true;
+        temporary_ = CreateTemporaryBeside(s_.Output, plan_.OutputName, s_.Removal);
+        return !temporary_.empty();
     }
     const std::string& Name() const { return temporary_.empty() ? plan_.OutputName : temporary_; }
     // Gives a good file its name; false when that fails (the file is gone).

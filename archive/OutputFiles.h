@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Interrupts.h"
+
 namespace mx::platform {
 class File;
 }
@@ -23,7 +25,10 @@ bool CreateOutputFileFirst(platform::File& file, const std::string& path);
 // Creates a new file beside path (in its folder, made with its missing
 // folders) under a name of its own, for an entry written whole before it
 // takes path's place. The temporary name, or empty when none can be had.
-std::string CreateTemporaryBeside(platform::File& file, const std::string& path);
+// Each name is held in removal (when given) before the file is made, so an
+// interrupt that comes between the two still finds it.
+std::string CreateTemporaryBeside(platform::File& file, const std::string& path,
+                                  platform::RemovalSlot* removal = nullptr);
 // Puts the written file at temporary in path's place: a file or a link there
 // is replaced as a name, never written through; a read-only mark in the way
 // is cleared once. 0 or the system's error code.

@@ -192,7 +192,7 @@ bool CreateOutputFileFirst(platform::File& file, const std::string& path) {
     return CreateOverReadOnly(file, path);
 }
 
-std::string CreateTemporaryBeside(platform::File& file, const std::string& path) {
+std::string CreateTemporaryBeside(platform::File& file, const std::string& path, platform::RemovalSlot* removal) {
     // Names differ between runs started side by side, and a name that is
     // taken (an entry of the archive, another run's) is passed over.
     static std::atomic<std::uint32_t> next{static_cast<std::uint32_t>(
@@ -203,6 +203,7 @@ std::string CreateTemporaryBeside(platform::File& file, const std::string& path)
         char name[24];
         std::snprintf(name, sizeof name, ".mx%08x.tmp", static_cast<unsigned>(next++));
         const std::string temporary = folder + name;
+        if (removal != nullptr) removal->Hold(temporary);
         int error = file.CreateNew(temporary);
         if ((error == platform::kErrorPathNotFound || error == platform::kErrorFileNotFound) && !foldersMade) {
             ForceFolders(platform::FileDir(path));
@@ -210,6 +211,7 @@ std::string CreateTemporaryBeside(platform::File& file, const std::string& path)
             error = file.CreateNew(temporary);
         }
         if (error == 0) return temporary;
+        if (removal != nullptr) removal->Let();
         if (error != platform::kErrorAlreadyExists && error != platform::kErrorFileExists) return {};
     }
     return {};
