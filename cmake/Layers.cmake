@@ -33,7 +33,7 @@ target_include_directories(mx_whole_tree INTERFACE ${CMAKE_SOURCE_DIR})
 # What a fuzz target (and its replay) links: the decoders' targets run the
 # decoder layer alone, with no component code; the others drive the component.
 function(mx_fuzz_target_link target name)
-  if(name MATCHES "^(inflate|explode|unshrink|expand)_fuzz$")
+  if(name MATCHES "^(inflate|explode|unshrink|expand|stream)_fuzz$")
     target_link_libraries(${target} PRIVATE mx_decoders mx_platform_api)
   else()
     target_link_libraries(${target} PRIVATE mx_archive mx_platform_api)

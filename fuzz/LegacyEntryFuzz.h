@@ -1,5 +1,6 @@
 #pragma once
-// What the fuzz targets of the legacy decoders share: an input is three bytes
+// What the fuzz targets of the legacy decoders (and of those on the reference
+// libraries, stream_fuzz) share: an input is three bytes
 // of settings (the first chosen by each target, the next two the entry's size,
 // up to 64 KB) and then the packed data, decoded as one entry into a sink that
 // keeps nothing. Whatever the data, no more than that size reaches the sink;

@@ -5,11 +5,13 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ googletest zlib1g-dev # native build and unit tests
+  libbz2-dev liblzma-dev libzstd-dev        # the bzip2, LZMA, xz and Zstandard decoders' libraries
   clang clang-format libclang-rt-14-dev     # format check, the sanitizer build and libFuzzer targets
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64
   wine64 xvfb xauth xdotool liblnk-utils    # running and driving the Windows builds
   fonts-wine fonts-liberation imagemagick   # the window's fonts under Wine, and its screenshots
   unzip zip p7zip-full libarchive-tools python3  # independent extractors used as oracles
+  bzip2 xz-utils zstd                       # the reference tools: oracles and benchmarks
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(libbenchmark-dev zlib1g-dev libdeflate-dev hyperfine)

@@ -1,12 +1,14 @@
-// Method 8: deflate (RFC 1951).
+// Method 8: deflate (RFC 1951), and method 9: Deflate64.
 //
 // The stream is a chain of blocks, each stored (a byte-aligned LEN/NLEN pair and
 // raw bytes), compressed with the fixed Huffman codes, or compressed with codes
 // sent in the block's own header. Matches reach up to 32768 bytes back; the
 // shared OutWindow is that history, and it goes to the output file each time it
-// fills. It is never cleared, so a distance that reaches before the entry's
-// first byte copies whatever an earlier entry left there. An error inside a
-// block leaves the bytes decoded up to it pending for the end-of-entry flush.
+// fills. Deflate64 is the same stream with a 64 KB window, distance codes 30
+// and 31 (14 extra bits) and length symbol 285 standing for 3 plus 16 extra
+// bits rather than 258; it decodes in a window of its own (Inflate64Entry). It is never cleared, so a distance that
+// reaches before the entry's first byte copies whatever an earlier entry left there. An error inside a block leaves the
+// bytes decoded up to it pending for the end-of-entry flush.
 //
 // State: the bit buffer (bits enter above those held, leave from the bottom),
 // the window position w (OutCount holds it between blocks), the fixed tables
@@ -37,6 +39,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "archive/decoders/DecodeFailure.h"
 #include "archive/decoders/DecoderIO.h"
@@ -52,7 +56,7 @@ constexpr std::uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
 
 } // namespace
 
-void Inflater::Run() {
+template <Variant V> void Inflater<V>::Run() {
     io_.OutCount = 0;
     // The bytes before the entry's first are whatever the window holds.
     std::memcpy(history_, win_, kWindowSize);
@@ -67,7 +71,7 @@ void Inflater::Run() {
     }
 }
 
-bool Inflater::Block() {
+template <Variant V> bool Inflater<V>::Block() {
     NeedBits(1);
     bool last = (bitBuf_ & 1) != 0;
     DumpBits(1);
@@ -83,7 +87,7 @@ bool Inflater::Block() {
     return last;
 }
 
-void Inflater::Stored() {
+template <Variant V> void Inflater<V>::Stored() {
     DumpBits(bitCount_ & 7);
     NeedBits(16);
     unsigned len = PeekBits(16);
@@ -113,26 +117,26 @@ void Inflater::Stored() {
     io_.OutCount = static_cast<std::int32_t>(w_);
 }
 
-void Inflater::Fixed() {
+template <Variant V> void Inflater<V>::Fixed() {
     if (!haveFixed_ || !haveFixedFast_) {
         CanonicalCode lit, dist;
-        DescribeFixedCodes(lit, dist);
+        DescribeFixedCodes(lit, dist, Format<V>::kFixedDistances);
         if (!haveFixed_) {
-            // The distance code is incomplete, and accepted.
-            Build(lit, kLitLenAlphabet, 7, fixedLit_);
-            Build(dist, kDistAlphabet, 5, fixedDist_);
+            // Deflate's distance code is incomplete, and accepted.
+            Build(lit, Format<V>::LitLen(), 7, fixedLit_);
+            Build(dist, Format<V>::Dist(), 5, fixedDist_);
             haveFixed_ = true;
         }
         if (!haveFixedFast_) {
-            BuildFastTable(lit, kLitLenAlphabet, kFastLitBits, fixedFast_.Lit());
-            BuildFastTable(dist, kDistAlphabet, kFastDistBits, fixedFast_.Dist());
+            BuildFastTable(lit, Format<V>::LitLen(), kFastLitBits, fixedFast_.Lit());
+            BuildFastTable(dist, Format<V>::Dist(), kFastDistBits, fixedFast_.Dist());
             haveFixedFast_ = true;
         }
     }
     if (!Codes(fixedLit_, fixedDist_, fixedFast_)) Fail(failBadBlock);
 }
 
-void Inflater::Dynamic() {
+template <Variant V> void Inflater<V>::Dynamic() {
     NeedBits(5);
     unsigned hlit = 257 + PeekBits(5);
     DumpBits(5);
@@ -165,16 +169,16 @@ void Inflater::Dynamic() {
     DescribeCode(lengths, hlit, litCode);
     DescribeCode(lengths + hlit, hdist, distCode);
     Table lit, dist;
-    if (Build(litCode, kLitLenAlphabet, 9, lit) != BuildResult::Complete) Fail(failIncompleteCodeSet);
-    if (Build(distCode, kDistAlphabet, 6, dist) != BuildResult::Complete) Fail(failIncompleteCodeSet);
-    BuildFastTable(litCode, kLitLenAlphabet, kFastLitBits, dynamicFast_.Lit());
-    BuildFastTable(distCode, kDistAlphabet, kFastDistBits, dynamicFast_.Dist());
+    if (Build(litCode, Format<V>::LitLen(), 9, lit) != BuildResult::Complete) Fail(failIncompleteCodeSet);
+    if (Build(distCode, Format<V>::Dist(), 6, dist) != BuildResult::Complete) Fail(failIncompleteCodeSet);
+    BuildFastTable(litCode, Format<V>::LitLen(), kFastLitBits, dynamicFast_.Lit());
+    BuildFastTable(distCode, Format<V>::Dist(), kFastDistBits, dynamicFast_.Dist());
     if (!Codes(lit, dist, dynamicFast_)) Fail(failIncompleteCodeSet);
     ReleaseTables();
 }
 
 // The code lengths of the block's two codes, sent in the length code.
-void Inflater::ReadLengths(const Table& lengthCode, std::uint8_t* lengths, unsigned total) {
+template <Variant V> void Inflater<V>::ReadLengths(const Table& lengthCode, std::uint8_t* lengths, unsigned total) {
     unsigned i = 0;
     std::uint8_t previous = 0;
     while (i < total) {
@@ -206,7 +210,8 @@ void Inflater::ReadLengths(const Table& lengthCode, std::uint8_t* lengths, unsig
 // building its tables. It takes the bytes ReadLengths would have taken, no
 // more: a request takes the bytes up to its last bit. Anything ReadLengths
 // would fail on is left to it, from the start, and nothing is taken then.
-bool Inflater::ReadLengthsQuickly(const Table& lengthCode, std::uint8_t* lengths, unsigned total) {
+template <Variant V>
+bool Inflater<V>::ReadLengthsQuickly(const Table& lengthCode, std::uint8_t* lengths, unsigned total) {
     // At most 320 codes of 7 bits: a repeat code sends more bits but stands
     // for three codes or more, and the last one read may be one that ends
     // beyond them. The buffer reads up to 8 bytes ahead.
@@ -262,9 +267,33 @@ bool Inflater::ReadLengthsQuickly(const Table& lengthCode, std::uint8_t* lengths
     return true;
 }
 
+// Copies chunk bytes from window position d to w_, as a forward byte loop
+// would: a source behind the destination that it overlaps repeats the last
+// w_ - d bytes, copied in blocks that double as the pattern grows; a source
+// ahead of it is read before it is overwritten, which memmove does.
+template <Variant V> void Inflater<V>::CopyLongMatch(std::uint32_t d, std::uint32_t chunk) {
+    std::uint8_t* const to = win_ + w_;
+    if (d >= w_ || d + chunk <= w_) {
+        std::memmove(to, win_ + d, chunk);
+        return;
+    }
+    const std::uint32_t distance = w_ - d;
+    std::uint32_t period = distance;
+    std::uint32_t done = 0;
+    while (done < chunk) {
+        const std::uint32_t n = std::min(period, chunk - done);
+        std::memcpy(to + done, to + done - period, n);
+        done += n;
+        // What lies behind is periodic back to distance bytes before the
+        // match: any multiple of the period that reaches no further serves.
+        while (2 * period <= done + distance)
+            period *= 2;
+    }
+}
+
 // One block's codes, up to and including its end-of-block code. False: an
 // invalid code (the caller knows which message that is).
-bool Inflater::Codes(const Table& lit, const Table& dist, const FastTables& fast) {
+template <Variant V> bool Inflater<V>::Codes(const Table& lit, const Table& dist, const FastTables& fast) {
     const unsigned bl = lit.width;
     const unsigned bd = dist.width;
     // The fast loop relies on every lookup ending at or before the next
@@ -314,7 +343,7 @@ bool Inflater::Codes(const Table& lit, const Table& dist, const FastTables& fast
             op = EntryOp(e);
         }
         DumpBits(EntryBits(e));
-        if (op > 13) return false; // a distance table holds no literals
+        if (op > Format<V>::kMostDistanceExtra) return false; // a distance table holds no literals
         NeedBits(op);
         std::uint32_t d = (w_ - EntryBase(e) - PeekBits(op)) & 0xFFFFu;
         DumpBits(op);
@@ -323,11 +352,18 @@ bool Inflater::Codes(const Table& lit, const Table& dist, const FastTables& fast
             d &= kWindowSize - 1;
             unsigned chunk = std::min<unsigned>(kWindowSize - std::max(d, w_), n);
             n -= chunk;
-            // Byte by byte, in order: an overlapping source repeats what was
-            // just written, and a source ahead of the destination is read
-            // before it is overwritten.
-            for (unsigned k = 0; k < chunk; ++k)
-                win_[w_ + k] = win_[d + k];
+            if constexpr (V == Variant::Deflate64) {
+                // Deflate64's matches reach 65,538 bytes and all come here,
+                // so they are copied in blocks, with the result of the byte
+                // loop below.
+                CopyLongMatch(d, chunk);
+            } else {
+                // Byte by byte, in order: an overlapping source repeats what
+                // was just written, and a source ahead of the destination is
+                // read before it is overwritten.
+                for (unsigned k = 0; k < chunk; ++k)
+                    win_[w_ + k] = win_[d + k];
+            }
             w_ += chunk;
             d += chunk;
             if (w_ == kWindowSize) WriteWindow();
@@ -337,11 +373,47 @@ bool Inflater::Codes(const Table& lit, const Table& dist, const FastTables& fast
     return true;
 }
 
+template class Inflater<Variant::Deflate>;
+template class Inflater<Variant::Deflate64>;
+
 } // namespace inflate
 
 void InflateEntry(DecoderIO& io) {
-    inflate::Inflater inflater(io);
+    inflate::Inflater<inflate::Variant::Deflate> inflater(io, io.OutWindow);
     inflater.Run();
+}
+
+// Deflate64's window is twice the shared one, so it has a window and history
+// of its own, zeros at first, for the entry alone. Whatever is still pending
+// when it ends (up to 64 KB) is handed to the shared window, which the end of
+// the entry writes out, as with deflate: all of it where it fits, else the
+// older part written at once. A failure keeps its reason, unless that write
+// fails as well.
+void Inflate64Entry(DecoderIO& io) {
+    using Inflater64 = inflate::Inflater<inflate::Variant::Deflate64>;
+    std::unique_ptr<std::uint8_t[]> area(new (std::nothrow) std::uint8_t[2 * Inflater64::kWindowSize]());
+    if (!area) io.RaiseError(failOutOfMemory);
+    std::uint8_t* const window = area.get() + Inflater64::kWindowSize;
+    auto handOver = [&io, window] {
+        std::int32_t pending = io.OutCount;
+        const std::uint8_t* from = window;
+        io.OutCount = 0;
+        if (pending > DecoderIO::kBufferSize) {
+            io.WriteBlock(from, pending - DecoderIO::kBufferSize);
+            from += pending - DecoderIO::kBufferSize;
+            pending = DecoderIO::kBufferSize;
+        }
+        std::memcpy(io.OutWindow, from, static_cast<std::size_t>(pending));
+        io.OutCount = pending;
+    };
+    Inflater64 inflater(io, window);
+    try {
+        inflater.Run();
+    } catch (const DecodeError&) {
+        handOver();
+        throw;
+    }
+    handOver();
 }
 
 } // namespace mx::archive

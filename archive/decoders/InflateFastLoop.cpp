@@ -58,7 +58,10 @@ inline void CopyShortDistance(std::uint8_t* dst, std::uint32_t distance, std::ui
 // One pass of the word-at-a-time loop: its reader, its writer and its tables.
 // Everything here is meant for registers, so every step is inlined into the
 // loop; a call would put the state back in memory.
-template <bool kBmi2> struct FastPass {
+template <Variant V, bool kBmi2> struct FastPass {
+    static constexpr std::uint32_t kWindowSize = Inflater<V>::kWindowSize;
+    static constexpr std::uint32_t kFastWindowLimit = Inflater<V>::kFastWindowLimit;
+
     // The reader takes whole words from in. Only the low byte of bc is the
     // count: a fast entry's low byte is what it consumes, so the whole entry is
     // subtracted, which saves a mask per symbol. Settle puts the bits above right.
@@ -258,7 +261,9 @@ template <bool kBmi2> struct FastPass {
             if (e & kFastSlow) [[unlikely]] {
                 const std::uint32_t x = LookUpLongCode(lit);
                 const unsigned op = EntryOp(x);
-                if (op == kOpInvalid) {
+                bool leave = op == kOpInvalid;
+                if constexpr (V == Variant::Deflate64) leave = leave || op == Format<V>::kLongLengthExtra;
+                if (leave) {
                     bb = startBb;
                     bc = startBc;
                     return FastExit::Stopped;
@@ -279,7 +284,7 @@ template <bool kBmi2> struct FastPass {
             std::uint32_t distance;
             if (e & kFastSlow) [[unlikely]] {
                 const std::uint32_t x = LookUpLongCode(dist);
-                if (EntryOp(x) > 13) {
+                if (EntryOp(x) > Format<V>::kMostDistanceExtra) {
                     bb = startBb;
                     bc = startBc;
                     return FastExit::Stopped;
@@ -351,15 +356,16 @@ template <bool kBmi2> struct FastPass {
 // the state the slow reader would have after that symbol's first NeedBits.
 //
 // The bit buffer is refilled to 56 bits or more at the top of each round, and
-// one round takes at most 48 of them (a length of 15 + 5 bits and a distance of
-// 15 + 13). Of the 64 bits loaded, those beyond the count are real input too,
-// from the bytes not yet counted, so the next symbol's entry can be looked up
-// before the refill: after any round at least 16 real bits remain. A refill
-// only adds bits above the count, so a lookup made before it stays right. A
-// round of literals takes at most 33 bits, so the two lookups that can follow
-// the entry after them (at most 20 + 11 bits further) are made from real bits
-// too.
-FastExit Inflater::FastCodes(const Table& lit, const Table& dist, const FastTables& fast) {
+// one round takes at most 48 of them (a length of 15 + 5 bits and a distance
+// of 15 + 13), Deflate64's at most 49 (a distance of 15 + 14; its lengths with
+// 16 extra bits are left to the slow loop). Of the 64 bits loaded, those
+// beyond the count are real input too, from the bytes not yet counted, so the
+// next symbol's entry can be looked up before the refill: after any round at
+// least 15 real bits remain, enough for its 11-bit lookup. A refill only adds
+// bits above the count, so a lookup made before it stays right. A round of
+// literals takes at most 33 bits, so the two lookups that can follow the entry
+// after them (at most 20 + 11 bits further) are made from real bits too.
+template <Variant V> FastExit Inflater<V>::FastCodes(const Table& lit, const Table& dist, const FastTables& fast) {
 #if MX_INFLATE_BMI2
     static const bool haveBmi2 = __builtin_cpu_supports("bmi2");
     if (haveBmi2 && io_.InflateWith != InflateLoop::EveryProcessor) return FastLoopBmi2(lit, dist, fast);
@@ -367,17 +373,19 @@ FastExit Inflater::FastCodes(const Table& lit, const Table& dist, const FastTabl
     return FastLoopPlain(lit, dist, fast);
 }
 
-FastExit Inflater::FastLoopPlain(const Table& lit, const Table& dist, const FastTables& fast) {
+template <Variant V> FastExit Inflater<V>::FastLoopPlain(const Table& lit, const Table& dist, const FastTables& fast) {
     return FastLoop<false>(lit, dist, fast);
 }
 
 #if MX_INFLATE_BMI2
-FastExit Inflater::FastLoopBmi2(const Table& lit, const Table& dist, const FastTables& fast) {
+template <Variant V> FastExit Inflater<V>::FastLoopBmi2(const Table& lit, const Table& dist, const FastTables& fast) {
     return FastLoop<true>(lit, dist, fast);
 }
 #endif
 
-template <bool kBmi2> FastExit Inflater::FastLoop(const Table& lit, const Table& dist, const FastTables& fast) {
+template <Variant V>
+template <bool kBmi2>
+FastExit Inflater<V>::FastLoop(const Table& lit, const Table& dist, const FastTables& fast) {
     std::int64_t quiet = QuietInput();
     if (quiet < kFastMinInput) return FastExit::NotEntered;
 
@@ -388,16 +396,16 @@ template <bool kBmi2> FastExit Inflater::FastLoop(const Table& lit, const Table&
     unsigned bc = bitCount_;
     std::uint8_t* const win = win_;
     std::uint8_t* out = win + w_;
-    FastPass<kBmi2> pass{.in = in,
-                         .inLast = inLast,
-                         .bb = bb,
-                         .bc = bc,
-                         .out = out,
-                         .outLast = win + kFastWindowLimit,
-                         .arena = arena_.Data(),
-                         .fastLit = fast.entries,
-                         .lit = lit,
-                         .dist = dist};
+    FastPass<V, kBmi2> pass{.in = in,
+                            .inLast = inLast,
+                            .bb = bb,
+                            .bc = bc,
+                            .out = out,
+                            .outLast = win + kFastWindowLimit,
+                            .arena = arena_.Data(),
+                            .fastLit = fast.entries,
+                            .lit = lit,
+                            .dist = dist};
     FastExit exit = pass.Rounds();
     if (exit == FastExit::Stopped) pass.RoundsNearWindowEnd();
 
@@ -415,5 +423,8 @@ template <bool kBmi2> FastExit Inflater::FastLoop(const Table& lit, const Table&
     if (exit == FastExit::EndOfBlock) io_.OutCount = static_cast<std::int32_t>(w_);
     return exit;
 }
+
+template FastExit Inflater<Variant::Deflate>::FastCodes(const Table&, const Table&, const FastTables&);
+template FastExit Inflater<Variant::Deflate64>::FastCodes(const Table&, const Table&, const FastTables&);
 
 } // namespace mx::archive::inflate

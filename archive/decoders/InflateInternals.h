@@ -18,21 +18,50 @@
 
 namespace mx::archive::inflate {
 
-constexpr std::uint32_t kWindowSize = static_cast<std::uint32_t>(DecoderIO::kBufferSize);
+// The two members of the family: deflate (method 8) and Deflate64 (method 9),
+// which differs only in its 64 KB window, its longest length (3 plus 16 extra
+// bits, for matches up to 65,538 bytes) and its last two distance codes. Each
+// gets a decoder of its own compiled from the same source, so deflate's loops
+// carry nothing of Deflate64's.
+enum class Variant { Deflate, Deflate64 };
+
+template <Variant V> struct Format;
+template <> struct Format<Variant::Deflate> {
+    static constexpr std::uint32_t kWindowSize = static_cast<std::uint32_t>(DecoderIO::kBufferSize);
+    static constexpr unsigned kFixedDistances = 30;
+    static constexpr unsigned kMostDistanceExtra = 13;
+    static const Alphabet& LitLen() { return kLitLenAlphabet; }
+    static const Alphabet& Dist() { return kDistAlphabet; }
+};
+template <> struct Format<Variant::Deflate64> {
+    static constexpr std::uint32_t kWindowSize = 65536;
+    static constexpr unsigned kFixedDistances = 32;
+    static constexpr unsigned kMostDistanceExtra = 14;
+    // The extra bits of the longest length: the fast loop leaves it to the slow one.
+    static constexpr unsigned kLongLengthExtra = 16;
+    static const Alphabet& LitLen() { return kLitLen64Alphabet; }
+    static const Alphabet& Dist() { return kDist64Alphabet; }
+};
+
 // The fast loop copies a match in whole words or 16-byte steps, and writes up
 // to kOvercopy bytes beyond it: that is the oldest history, which it reads
 // from the copy below the window instead, and puts back when it leaves. It
-// stays far enough from the window's end for a match of 258 bytes and that.
+// stays far enough from the window's end for a match of 258 bytes and that
+// (a longer one, Deflate64's, never enters it).
 constexpr std::uint32_t kOvercopy = 40;
-constexpr std::uint32_t kFastWindowLimit = kWindowSize - 258 - kOvercopy;
 // Bytes of input within reach below which the fast loop is not worth entering.
 constexpr std::int64_t kFastMinInput = 32;
 
 enum class FastExit { NotEntered, Stopped, EndOfBlock };
 
-class Inflater {
+template <Variant V> class Inflater {
 public:
-    explicit Inflater(DecoderIO& io) : io_(io), c_(io.Counters()), win_(io.OutWindow), history_(io.OutArea) {}
+    static constexpr std::uint32_t kWindowSize = Format<V>::kWindowSize;
+    static constexpr std::uint32_t kFastWindowLimit = kWindowSize - 258 - kOvercopy;
+
+    // window: kWindowSize bytes, with as many right below it for the history.
+    Inflater(DecoderIO& io, std::uint8_t* window)
+        : io_(io), c_(io.Counters()), win_(window), history_(window - kWindowSize) {}
 
     void Run();
 
@@ -123,6 +152,7 @@ private:
     void ReadLengths(const Table& lengthCode, std::uint8_t* lengths, unsigned total);
     bool ReadLengthsQuickly(const Table& lengthCode, std::uint8_t* lengths, unsigned total);
     bool Codes(const Table& lit, const Table& dist, const FastTables& fast);
+    void CopyLongMatch(std::uint32_t d, std::uint32_t chunk);
 
     // --- the word-at-a-time loop (InflateFastLoop.cpp) ---
 

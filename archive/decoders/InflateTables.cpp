@@ -24,17 +24,27 @@ constexpr std::uint16_t kDistBase[32] = {1,    2,    3,    4,    5,    7,     9,
                                          2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 0,   0};
 constexpr std::uint8_t kDistExtra[32] = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,  4,  4,  5,  5,  6,  6,
                                          7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 99, 99};
+// Deflate64's: the same but for the last length and the last two distances.
+constexpr std::uint16_t kLength64Base[31] = {3,  4,  5,  6,  7,  8,  9,  10,  11,  13,  15,  17,  19, 23, 27, 31,
+                                             35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 3,  0,  0};
+constexpr std::uint8_t kLength64Extra[31] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2,  2,  2, 2,
+                                             3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 16, 99, 99};
+constexpr std::uint16_t kDist64Base[32] = {1,    2,    3,    4,    5,    7,     9,     13,    17,    25,   33,
+                                           49,   65,   97,   129,  193,  257,   385,   513,   769,   1025, 1537,
+                                           2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 32769, 49153};
+constexpr std::uint8_t kDist64Extra[32] = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,  4,  4,  5,  5,  6,  6,
+                                           7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14};
 
-// The fixed code's lengths: literal/length symbols 0 to 287, then the 30
-// distance codes. Two of the 32 five-bit distance codes have no symbol: an
-// incomplete code, and accepted as one.
-constexpr std::array<std::uint8_t, 288 + 30> MakeFixedLengths() {
-    std::array<std::uint8_t, 288 + 30> lengths{};
+// The fixed code's lengths: literal/length symbols 0 to 287, then the 32
+// distance codes. Deflate uses 30 of them, leaving two of the 32 five-bit
+// codes without a symbol: an incomplete code, and accepted as one.
+constexpr std::array<std::uint8_t, 288 + 32> MakeFixedLengths() {
+    std::array<std::uint8_t, 288 + 32> lengths{};
     for (unsigned sym = 0; sym < lengths.size(); ++sym)
         lengths[sym] = sym < 144 ? 8 : sym < 256 ? 9 : sym < 280 ? 7 : sym < 288 ? 8 : 5;
     return lengths;
 }
-constexpr std::array<std::uint8_t, 288 + 30> kFixedLengths = MakeFixedLengths();
+constexpr std::array<std::uint8_t, 288 + 32> kFixedLengths = MakeFixedLengths();
 
 constexpr std::uint32_t FastLiteralEntry(unsigned length, unsigned literal) {
     return kFastLiteral | (literal << 16) | length;
@@ -107,10 +117,12 @@ inline std::uint32_t SymbolEntry(unsigned sym, unsigned bits, const Alphabet& a)
 }
 
 // The same symbol in a fast table, with a code of len bits. The end of block
-// and the invalid symbols are left to the multi-level tables.
+// and the invalid symbols are left to the multi-level tables, and so is a
+// length with 16 extra bits: a round of the fast loop has no room for it and
+// the distance after it.
 inline std::uint32_t FastSymbolEntry(unsigned sym, unsigned len, const Alphabet& a) {
     if (sym < a.first) return sym < 256 ? FastLiteralEntry(len, sym) : kFastSlow;
-    if (a.extras[sym - a.first] > 13) return kFastSlow;
+    if (a.extras[sym - a.first] > 14) return kFastSlow;
     return FastValueEntry(len, a.extras[sym - a.first], a.bases[sym - a.first]);
 }
 
@@ -140,6 +152,8 @@ inline unsigned SubTableWidth(const LengthCounts& count, unsigned k, unsigned w,
 
 const Alphabet kLitLenAlphabet{257, kLengthBase, kLengthExtra};
 const Alphabet kDistAlphabet{0, kDistBase, kDistExtra};
+const Alphabet kLitLen64Alphabet{257, kLength64Base, kLength64Extra};
+const Alphabet kDist64Alphabet{0, kDist64Base, kDist64Extra};
 const Alphabet kLengthCodeAlphabet{19, nullptr, nullptr};
 
 std::uint32_t TableArena::Allocate(std::uint32_t entries) {
@@ -160,9 +174,9 @@ void DescribeCode(const std::uint8_t* lengths, unsigned n, CanonicalCode& code) 
     SortCanonically(lengths, n, code.count, code.order);
 }
 
-void DescribeFixedCodes(CanonicalCode& lit, CanonicalCode& dist) {
+void DescribeFixedCodes(CanonicalCode& lit, CanonicalCode& dist, unsigned distances) {
     DescribeCode(kFixedLengths.data(), 288, lit);
-    DescribeCode(kFixedLengths.data() + 288, 30, dist);
+    DescribeCode(kFixedLengths.data() + 288, distances, dist);
 }
 
 BuildResult BuildTable(TableArena& arena, const CanonicalCode& code, const Alphabet& alphabet, unsigned requested,

@@ -15,11 +15,11 @@
 namespace mx::archive::inflate {
 
 // An entry of the multi-level tables in 32 bits: Bits (4), Op (7), Base (21).
-// Op is the extra-bit count of a length or distance (0 to 13), 15 end of
-// block, 16 a literal, 16 + j a link to a j-bit sub-table (Base is its arena
-// index), 99 invalid.
-constexpr unsigned kOpEnd = 15;
-constexpr unsigned kOpLiteral = 16;
+// Op is the extra-bit count of a length or distance (0 to 16: Deflate64's
+// longest length sends 16), 17 end of block, 18 a literal, 18 + j a link to a
+// j-bit sub-table (Base is its arena index), 99 invalid.
+constexpr unsigned kOpEnd = 17;
+constexpr unsigned kOpLiteral = 18;
 constexpr unsigned kOpInvalid = 99;
 constexpr std::uint32_t kMaxArena = 1u << 21;
 
@@ -36,8 +36,9 @@ constexpr std::uint64_t Mask(unsigned n) { return (std::uint64_t{1} << n) - 1; }
 // per symbol: the low byte is every bit the entry consumes (the code and, for a
 // length or distance, its extra bits), the next four bits the code's own length,
 // the top half the literal, length base or distance base. A literal has the top
-// bit set. A longer code, the end of block and the invalid symbols find
-// kFastSlow and are looked up in the block's own tables instead.
+// bit set. A longer code, the end of block, the invalid symbols and Deflate64's
+// length with 16 extra bits find kFastSlow and are looked up in the block's own
+// tables instead.
 constexpr unsigned kFastLitBits = 11;
 constexpr unsigned kFastDistBits = 10;
 constexpr std::uint32_t kFastLiteral = 0x80000000u;
@@ -85,6 +86,10 @@ struct Alphabet {
 };
 extern const Alphabet kLitLenAlphabet;
 extern const Alphabet kDistAlphabet;
+// Deflate64's: symbol 285 is a length of 3 plus 16 extra bits, and distance
+// codes 30 and 31 reach 64 KB back with 14 extra bits.
+extern const Alphabet kLitLen64Alphabet;
+extern const Alphabet kDist64Alphabet;
 // The code-length code of a block header: every symbol is a "literal".
 extern const Alphabet kLengthCodeAlphabet;
 
@@ -109,8 +114,9 @@ struct CanonicalCode {
 };
 
 void DescribeCode(const std::uint8_t* lengths, unsigned n, CanonicalCode& code);
-// The fixed code's literal/length and distance codes.
-void DescribeFixedCodes(CanonicalCode& lit, CanonicalCode& dist);
+// The fixed code's literal/length and distance codes; deflate has 30
+// distance codes, Deflate64 all 32.
+void DescribeFixedCodes(CanonicalCode& lit, CanonicalCode& dist, unsigned distances);
 
 enum class BuildResult { Complete = 0, Incomplete = 1, OverSubscribed = 2, OutOfMemory = 3 };
 

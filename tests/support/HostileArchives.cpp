@@ -694,7 +694,9 @@ void EncryptionCases(std::vector<HostileCase>& cases) {
          {{"next.txt", "n"}}});
 }
 
-bool HasDecoder(int method) { return method <= 6 || method == 8; }
+bool HasDecoder(int method) {
+    return method <= 6 || method == 8 || method == 9 || method == 12 || method == 14 || method == 93 || method == 95;
+}
 
 void MethodCases(std::vector<HostileCase>& cases) {
     {

@@ -80,6 +80,10 @@ TEST(DeclaredSize, NoMethodWritesPastIt) {
         {"deflated, the rest in the window at the end", 8, DeflateFixed("hello, world"), "hello, world", 5},
         {"deflated, declared exactly", 8, big, text, 40000},
         {"deflated, declared 0", 8, DeflateFixed("x"), "x", 0},
+        // Deflate64 keeps up to 64 KB pending and hands it over at the end.
+        {"Deflate64, declared short", 9, big, text, 1000},
+        {"Deflate64, declared past the shared window", 9, big, text, 35000},
+        {"Deflate64, declared exactly", 9, big, text, 40000},
         {"shrunk, declared short", 1, ShrunkByteCodes("abcdef"), "abcdef", 3},
         {"shrunk, declared exactly", 1, ShrunkByteCodes("abcdef"), "abcdef", 6},
         {"reduced, a copy across the size", 5, ReducedAbcdAndACopy(), "abcdabcdabcdab", 6},

@@ -148,7 +148,7 @@ TEST(DecoderIO, ReadBitsTakesLowBitsFirstAndFailsPastTheEnd) {
 }
 
 TEST(DecoderIO, UnsupportedMethodsWriteNothingButStillReportTheEnd) {
-    for (std::uint32_t method : {7u, 9u, 10u, 255u, 0x10000u}) {
+    for (std::uint32_t method : {7u, 10u, 98u, 255u, 0x10000u}) {
         auto r = Decode(DecodeRequest{.method = method, .packed = "abc", .unpackedSize = 3});
         EXPECT_EQ(r.errors, std::vector<std::int32_t>{msgUnsupportedMethod}) << method;
         EXPECT_EQ(r.output, "");

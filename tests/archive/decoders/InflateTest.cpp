@@ -6,6 +6,7 @@
 // to show that it changes nothing the owner can see.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
@@ -120,6 +121,32 @@ public:
         out_.Put(static_cast<std::uint32_t>(distance - kDistBase[d]), kDistExtra[d]);
         return *this;
     }
+    // A Deflate64 match: symbol 285 with 16 extra bits for lengths past 258
+    // (and 258 itself as 284 with 31), distance codes 30 and 31 past 32768.
+    Block& Match64(int length, int distance) {
+        if (length > 258) {
+            Sym(285);
+            out_.Put(static_cast<std::uint32_t>(length - 3), 16);
+        } else {
+            int l = 27;
+            while (kLengthBase[l] > length)
+                --l;
+            Sym(257 + l);
+            out_.Put(static_cast<std::uint32_t>(length - kLengthBase[l]), kLengthExtra[l]);
+        }
+        if (distance <= 32768) {
+            int d = 29;
+            while (kDistBase[d] > distance)
+                --d;
+            DistCode(d);
+            out_.Put(static_cast<std::uint32_t>(distance - kDistBase[d]), kDistExtra[d]);
+        } else {
+            const int d = distance > 49152 ? 31 : 30;
+            DistCode(d);
+            out_.Put(static_cast<std::uint32_t>(distance - (d == 30 ? 32769 : 49153)), 14);
+        }
+        return *this;
+    }
     void End() { Sym(256); }
 
 private:
@@ -148,9 +175,10 @@ std::vector<int> Lengths(std::size_t size, std::initializer_list<std::pair<int, 
     return v;
 }
 
-DecodeResult Inflate(const std::string& packed, InflateLoop loop = InflateLoop::Fastest, int percent = 5) {
+DecodeResult Inflate(const std::string& packed, InflateLoop loop = InflateLoop::Fastest, int percent = 5,
+                     std::uint32_t method = 8) {
     DecodeRequest r;
-    r.method = 8;
+    r.method = method;
     r.inflateWith = loop;
     r.packed = packed;
     r.notifyPercent = static_cast<std::uint8_t>(percent);
@@ -809,6 +837,181 @@ TEST(Inflate, FastLoopChangesNothingVisible) {
             EXPECT_EQ(fast.archiveLeft, slow.archiveLeft) << cut;
         }
     }
+}
+
+// --- Deflate64 (method 9) ---
+
+// Bytes that no match of a short distance could make.
+std::string Noise64(std::size_t size, std::uint32_t seed) {
+    std::string s(size, '\0');
+    for (char& c : s) {
+        seed = seed * 1103515245 + 12345;
+        c = static_cast<char>(seed >> 23);
+    }
+    return s;
+}
+
+// Appends a match of length bytes from distance back.
+void Repeat64(std::string& out, int length, int distance) {
+    for (int k = 0; k < length; ++k)
+        out += out[out.size() - static_cast<std::size_t>(distance)];
+}
+
+// Each row decoded as Deflate64 through every loop, all alike.
+void CheckRows64(const std::vector<Row>& rows) {
+    for (const Row& row : rows) {
+        for (InflateLoop loop : {InflateLoop::Fastest, InflateLoop::EveryProcessor, InflateLoop::ByteAtATime}) {
+            DecodeResult r = Inflate(row.packed, loop, 5, 9);
+            std::string what = std::string(row.name) + " (loop " + std::to_string(static_cast<int>(loop)) + ")";
+            EXPECT_EQ(r.output.size(), row.output.size()) << what;
+            EXPECT_TRUE(r.output == row.output) << what;
+            EXPECT_EQ(r.errors, row.errors) << what;
+            EXPECT_EQ(r.packedLeft, row.packedLeft) << what;
+            EXPECT_FALSE(r.escaped) << what;
+        }
+    }
+}
+
+// What Deflate64 changes: symbol 285, distance codes 30 and 31, the 64 KB
+// window; the same bits mean something else to deflate.
+TEST(Inflate64, LongLengthsAndFarDistances) {
+    std::vector<Row> rows;
+    {
+        // Symbol 285 with 16 extra bits, from its smallest length to its
+        // largest (65538), which crosses the window's end; deflate reads the
+        // same symbol as a length of 258 and then the extra bits as codes.
+        BitWriter w;
+        std::string expect = "ab";
+        auto b = Block::Fixed(w, true);
+        b.Text("ab").Match64(3, 2).Match64(259, 1).Match64(65538, 2).Text("xyz");
+        Repeat64(expect, 3, 2);
+        Repeat64(expect, 259, 1);
+        Repeat64(expect, 65538, 2);
+        expect += "xyz";
+        // Patterns of 3 and of 300 bytes repeated far beyond themselves.
+        b.Match64(65538, 3).Match64(5000, 300).Text("z").End();
+        Repeat64(expect, 65538, 3);
+        Repeat64(expect, 5000, 300);
+        expect += 'z';
+        rows.push_back({"symbol 285, lengths 3 to 65538", w.Str(), expect, {}, 0});
+        EXPECT_NE(Inflate(w.Str()).output, expect) << "deflate reads symbol 285 as 258";
+    }
+    {
+        // Distances 32769 to 65536 (codes 30 and 31) in a fixed block, after
+        // stored blocks that fill the window; the last reaches exactly its
+        // size back, to the byte now at the position it writes.
+        const std::string far = Noise64(65535, 1) + Noise64(1000, 2);
+        BitWriter w;
+        Stored(w, false, far.substr(0, 65535));
+        Stored(w, false, far.substr(65535));
+        std::string expect = far;
+        auto b = Block::Fixed(w, true);
+        for (int distance : {32769, 40000, 49152, 49153, 65536, 65535}) {
+            b.Match64(20, distance);
+            Repeat64(expect, 20, distance);
+        }
+        b.End();
+        rows.push_back({"fixed, distance codes 30 and 31", w.Str(), expect, {}, 0});
+        // In deflate those two codes are invalid.
+        EXPECT_EQ(Inflate(w.Str()).errors, std::vector<std::int32_t>{msgBadBlock});
+    }
+    {
+        // The same distances in a dynamic block, mixed with short matches and
+        // literals, long enough for the fast loop to take most of it; matches
+        // of 259 bytes and more leave it for the slow loop and come back.
+        const std::string start = Noise64(65536, 3);
+        BitWriter w;
+        Stored(w, false, start.substr(0, 32768));
+        Stored(w, false, start.substr(32768));
+        // A complete code: 226 symbols of 8 bits, 60 of 9.
+        std::vector<int> lit(286, 9), dist(32, 5);
+        std::fill(lit.begin(), lit.begin() + 226, 8);
+        auto b = Block::Dynamic(w, true, lit, dist);
+        std::string expect = start;
+        std::uint32_t seed = 99;
+        auto next = [&seed] {
+            seed = seed * 1103515245 + 12345;
+            return (seed >> 16) & 0x7FFF;
+        };
+        while (expect.size() < 400000) {
+            const std::uint32_t kind = next() % 8;
+            if (kind < 3) {
+                const char ch = static_cast<char>(next());
+                b.Sym(static_cast<unsigned char>(ch));
+                expect += ch;
+            } else {
+                const int length =
+                    kind == 7 ? 259 + static_cast<int>(next() % 2000) : 3 + static_cast<int>(next() % 256);
+                const int distance = 1 + static_cast<int>((next() * 32768u + next()) % 65536);
+                b.Match64(length, distance);
+                Repeat64(expect, length, distance);
+            }
+        }
+        b.End();
+        rows.push_back({"dynamic, every distance code, long and short matches", w.Str(), expect, {}, 0});
+    }
+    CheckRows64(rows);
+}
+
+// Its own window: zeros before the entry's first byte, whatever an entry
+// before it left; up to 64 KB pending at its end or at a failure, all written.
+TEST(Inflate64, WindowOfItsOwn) {
+    std::vector<Row> rows;
+    {
+        BitWriter w;
+        Block::Fixed(w, true).Text("x").Match64(5, 60000).End();
+        rows.push_back({"a distance before the first byte finds zeros", w.Str(), "x" + std::string(5, '\0'), {}, 0});
+    }
+    {
+        // 50000 bytes pending when the stream ends, more than the shared
+        // window holds.
+        const std::string data = Noise64(50000, 4);
+        BitWriter w;
+        Stored(w, true, data);
+        rows.push_back({"50000 bytes pending at the end", w.Str(), data, {}, 0});
+    }
+    {
+        // ... and when it fails: every byte decoded before the bad block.
+        const std::string data = Noise64(50000, 5);
+        BitWriter w;
+        Stored(w, false, data);
+        w.Put(1, 1);
+        w.Put(3, 2);
+        rows.push_back({"50000 bytes pending at a failure", w.Str(), data, {msgBadBlock}, 0});
+    }
+    {
+        // Cut inside the 16 extra bits of symbol 285.
+        BitWriter w;
+        Block::Fixed(w, true).Text("ab").Sym(285);
+        w.Put(0x55, 8);
+        rows.push_back({"cut in the extra bits of symbol 285", w.Str(), "ab", {msgBadBlock}, 0});
+    }
+    {
+        // Symbols 286 and 287 stay invalid.
+        BitWriter w;
+        Block::Fixed(w, true).Text("ab").Sym(286);
+        rows.push_back({"symbol 286", w.Str(), "ab", {msgBadBlock}, 0});
+    }
+    CheckRows64(rows);
+
+    // An entry before it fills the shared window; the Deflate64 entry reaches
+    // back past its own start and must find zeros, not that entry's bytes.
+    DecodeSession session;
+    BitWriter before;
+    Stored(before, true, Noise64(40000, 6));
+    DecodeRequest first;
+    first.method = 8;
+    first.packed = before.Str();
+    first.unpackedSize = -1;
+    first.totalPacked = static_cast<std::int32_t>(first.packed.size());
+    session.Decode(first);
+    BitWriter w;
+    Block::Fixed(w, true).Text("y").Match64(4, 30000).End();
+    DecodeRequest second = first;
+    second.method = 9;
+    second.packed = w.Str();
+    second.totalPacked = static_cast<std::int32_t>(second.packed.size());
+    EXPECT_EQ(session.Decode(second).output, "y" + std::string(4, '\0'));
 }
 
 } // namespace
