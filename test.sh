@@ -214,7 +214,7 @@ mxunzip_smoke() {
   mkdir -p "$smoke/src/sub" && printf 'Merovex\n' >"$smoke/src/sub/a.txt" && head -c 100000 /dev/urandom >"$smoke/src/b.bin"
   (cd "$smoke/src" && zip -q -r -P pw ../s.zip .)
   MX_WINE_PREFIX=$2 source tools/wine-env.sh
-  if "$WINE" "$exe" -x -q -P pw -d "Z:$smoke/out" "Z:$smoke/s.zip" >/dev/null 2>&1 &&
+  if "$WINE" "$exe" -q -P pw "Z:$smoke/s.zip" -d "Z:$smoke/out" >/dev/null 2>&1 &&
     "$WINE" "$exe" -t -q -P pw "Z:$smoke/s.zip" >/dev/null 2>&1 &&
     diff -r "$smoke/src" "$smoke/out" >/dev/null; then
     echo "$1 in a $2 prefix: extracted and tested an encrypted deflated archive"

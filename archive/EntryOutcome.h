@@ -31,6 +31,10 @@ struct EntryReport {
     std::string Name;           // the output name, or the stored name when none was composed
     std::int32_t MessageId = 0; // the reason, as a message id; 0 where it has none of its own
     std::int64_t Count = 1;     // entries it stands for (MissingEntries: how many)
+    // The file layer's error code where the output could not be written
+    // (WriteFailed), so a front end can give the system's reason; 0 where
+    // there is none or it is not known.
+    int SystemError = 0;
 };
 
 // Whether an outcome leaves the entry as the archive holds it.

@@ -327,6 +327,12 @@ EntryResult DecodeEntry(DecodeStation& s, const EntryPlan& plan, const EntryTell
     } catch (...) {
         // The entry is abandoned; a file written in place stays as far as it
         // got, and is never reported as good.
+        try {
+            throw;
+        } catch (const EInOutError& e) {
+            r.SystemError = e.ErrorCode();
+        } catch (...) {
+        }
         s.Sink.Settle();
         s.Output.Close();
         if (r.Outcome == EntryOutcome::Extracted) r.Outcome = EntryOutcome::WriteFailed;

@@ -182,6 +182,8 @@ struct EntryResult {
     // The reason as a message id: the last one told while decoding, or the
     // CRC's (which the caller tells as its owner wants it); 0 for none.
     std::int32_t MessageId = 0;
+    // The file layer's error code that abandoned the entry; 0 for none.
+    int SystemError = 0;
 };
 
 using EntryTeller = std::function<void(const std::string& fn, std::int32_t code)>;

@@ -9,7 +9,8 @@ namespace mx::archive {
 Selection SelectEntries(const TUnZIP& z, platform::File& archive, const zip::DirectoryLocation& where,
                         const std::function<void(const ArchiveEntry&)>& kept) {
     Selection s;
-    const bool scanAll = z.FileSpecHasWildcards(z.FileSpec());
+    const bool chosen = static_cast<bool>(z.ChooseEntry);
+    const bool scanAll = chosen || z.FileSpecHasWildcards(z.FileSpec());
     // As many values as the end record counts, up to what the directory's
     // bytes can hold: growing the list entry by entry costs a many-file run
     // its copies and fresh pages.
@@ -24,7 +25,8 @@ Selection SelectEntries(const TUnZIP& z, platform::File& archive, const zip::Dir
         // A damaged name matches no rule, but the entry is there: a run that
         // takes every entry must account for it.
         const bool damagedTaken = e.NameDamaged && scanAll;
-        if (!damagedTaken && (e.Name.empty() || !z.MatchesFileSpec(e.Name))) return Take::Pass;
+        if (chosen ? !z.ChooseEntry(e) : !damagedTaken && (e.Name.empty() || !z.MatchesFileSpec(e.Name)))
+            return Take::Pass;
         if (e.Folder) {
             s.Folders.push_back(std::move(e.Name));
             return Take::Keep;

@@ -20,8 +20,9 @@ struct Selection {
 
 // Walks the directory at where: a file entry whose name FileSpec matches is
 // kept (and, where FileSpec is one name without "*", ends the walk); a
-// folder entry so matched is kept by name. A cancel ends the walk. kept hears
-// each file entry as it is kept.
+// folder entry so matched is kept by name. Where the component's ChooseEntry
+// is set, it decides instead, and the whole directory is walked. A cancel
+// ends the walk. kept hears each file entry as it is kept.
 Selection SelectEntries(const TUnZIP& z, platform::File& archive, const zip::DirectoryLocation& where,
                         const std::function<void(const ArchiveEntry&)>& kept = {});
 

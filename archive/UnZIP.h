@@ -10,6 +10,8 @@
 
 namespace mx::archive {
 
+struct ArchiveEntry;
+
 class TUnZIP : public TUnBase {
 public:
     TUnZIP();
@@ -50,6 +52,11 @@ public:
     std::function<void(const EntryReport&)> OnOutcome;
     // Headers the last run's directory walk found, selected or not.
     std::int64_t DirectoryEntries = 0;
+    // Where set, chooses the entries of a run and of a listing in place of
+    // FileSpec: it hears every entry of the directory (folders and damaged
+    // names too) and keeps those it returns true for. mxunzip's command line
+    // has patterns of its own; the wizard leaves it unset.
+    std::function<bool(const ArchiveEntry&)> ChooseEntry;
 
 private:
     std::int64_t endRecordPosition_ = 0;

@@ -101,7 +101,8 @@ private:
     // The end step of an entry that began: OnEnd, or the CRC verdict told.
     void EndStep(const std::string& name, const EntryResult& result);
     void SkipRefusedEntry();
-    void Report(EntryOutcome outcome, std::int32_t messageId, const std::string& name, std::int64_t count = 1);
+    void Report(EntryOutcome outcome, std::int32_t messageId, const std::string& name, std::int64_t count = 1,
+                int systemError = 0);
 
     TUnZIP& z_;
     platform::File& archive_;
@@ -157,8 +158,9 @@ void ZipRun::ExtractEntries() {
         z_.CreateStoredFolder(name);
 }
 
-void ZipRun::Report(EntryOutcome outcome, std::int32_t messageId, const std::string& name, std::int64_t count) {
-    if (z_.OnOutcome) z_.OnOutcome(EntryReport{outcome, name, messageId, count});
+void ZipRun::Report(EntryOutcome outcome, std::int32_t messageId, const std::string& name, std::int64_t count,
+                    int systemError) {
+    if (z_.OnOutcome) z_.OnOutcome(EntryReport{outcome, name, messageId, count, systemError});
 }
 
 bool ZipRun::ExtractEntry(std::size_t index) {
@@ -191,7 +193,7 @@ bool ZipRun::ExtractEntry(std::size_t index) {
         if (z.OnError) z.OnError(&z, fn, "", "0", code);
     });
     EndStep(name, result);
-    Report(result.Outcome, result.MessageId, name);
+    Report(result.Outcome, result.MessageId, name, 1, result.SystemError);
     return true;
 }
 

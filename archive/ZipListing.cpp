@@ -38,10 +38,11 @@ ZipListing ListZipEntries(TUnZIP& z) {
         }
         // A single name without wildcards ends the walk at its first file, as
         // in a run: what a run does not read is not listed, nor found missing.
-        const bool scanAll = z.FileSpecHasWildcards(z.FileSpec());
+        const bool chosen = static_cast<bool>(z.ChooseEntry);
+        const bool scanAll = chosen || z.FileSpecHasWildcards(z.FileSpec());
         listing.Read = ReadDirectory(archive, where, z.ArchiveSize, z.OffsetBase(), [&](ArchiveEntry& e) {
             ++offered;
-            if (e.Name.empty() || !z.MatchesFileSpec(e.Name)) return Take::Pass;
+            if (chosen ? !z.ChooseEntry(e) : e.Name.empty() || !z.MatchesFileSpec(e.Name)) return Take::Pass;
             ListedEntry listed{std::move(e), {}, true};
             listed.Name = listed.Entry.Name;
             if (!listed.Entry.Folder) {

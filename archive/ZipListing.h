@@ -28,8 +28,8 @@ struct ZipListing {
     DirectoryRead Read;
 };
 
-// Lists the entries of the component's archive that its FileSpec selects,
-// folders included, in directory order.
+// Lists the entries of the component's archive that its FileSpec (or its
+// ChooseEntry, where set) selects, folders included, in directory order.
 ZipListing ListZipEntries(TUnZIP& z);
 
 } // namespace mx::archive

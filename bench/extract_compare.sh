@@ -9,10 +9,11 @@
 # deflated: a many-file archive at zip -6 and one large text file at zip -9.
 # Extraction goes to tmpfs so the disk does not decide the result. Needs
 # hyperfine, zip, unzip, 7z and bsdtar (tools/setup-machine.sh --bench).
-# "mxunzip -x" and "-t" run with the default -j (one thread per processor; stdin
-# is not a terminal, so an encrypted archive is decoded in parallel too), the
-# "-j 1" rows on one thread. MXUNZIP_BEFORE=PATH adds rows for another build of mxunzip (the one before a
-# change), so both are measured in the same run.
+# "mxunzip -o" and "-t" run with the default thread count (one per processor),
+# the "--threads 1" rows on one thread. MXUNZIP_BEFORE=PATH adds rows for
+# another build of mxunzip (the one before a change), so both are measured in
+# the same run; its command lines start with "-x", which builds before unzip's
+# letters read as "extract" and later ones as nothing.
 set -euo pipefail
 kind=${1:-stored}
 max_mb=${2:-150}
@@ -71,13 +72,13 @@ run() { # name, archive
   fi
   hyperfine ${HYPERFINE_FLAGS:---style basic} --warmup 1 --runs "${RUNS:-5}" --export-json "$work/$a.json" \
     --prepare "rm -rf $out" \
-    -n "mxunzip -x" "$mx -x -o -q $pw -d $out $work/$a.zip </dev/null" \
-    -n "mxunzip -x -j 1" "$mx -x -o -q -j 1 $pw -d $out $work/$a.zip" \
+    -n "mxunzip -o" "$mx -oq $pw $work/$a.zip -d $out </dev/null" \
+    -n "mxunzip -o --threads 1" "$mx -oq --threads 1 $pw $work/$a.zip -d $out </dev/null" \
     -n "unzip -o" "unzip -qq -o $pw $work/$a.zip -d $out" \
     -n "7z x" "7z x -bd -y $pw7 -o$out $work/$a.zip >/dev/null" \
     -n "bsdtar -x" "mkdir -p $out && bsdtar -x $( [ -n "$pw" ] && echo --passphrase benchpw ) -f $work/$a.zip -C $out" \
-    -n "mxunzip -t" "$mx -t -q $pw $work/$a.zip </dev/null" \
-    -n "mxunzip -t -j 1" "$mx -t -q -j 1 $pw $work/$a.zip" \
+    -n "mxunzip -t" "$mx -tq $pw $work/$a.zip </dev/null" \
+    -n "mxunzip -t --threads 1" "$mx -tq --threads 1 $pw $work/$a.zip </dev/null" \
     -n "unzip -t" "unzip -tqq $pw $work/$a.zip" \
     -n "7z t" "7z t -bd $pw7 $work/$a.zip >/dev/null" \
     "${extra[@]}" >/dev/null
@@ -87,11 +88,11 @@ data = json.load(open(sys.argv[1]))["results"]
 name, mb = sys.argv[2], int(sys.argv[3])
 ref = {r["command"]: r["mean"] for r in data}
 print(f"\n{name}.zip ({mb} MB unpacked)")
-print(f"{'tool':<16}{'seconds':>10}{'MB/s':>10}{'vs unzip':>10}")
+print(f"{'tool':<24}{'seconds':>10}{'MB/s':>10}{'vs unzip':>10}")
 for r in data:
     testing = r["command"].endswith(" t") or " -t" in r["command"]
     base = ref["unzip -t"] if testing else ref["unzip -o"]
-    print(f"{r['command']:<16}{r['mean']:>10.3f}{mb / r['mean']:>10.0f}{base / r['mean']:>10.2f}")
+    print(f"{r['command']:<24}{r['mean']:>10.3f}{mb / r['mean']:>10.0f}{base / r['mean']:>10.2f}")
 PY
 }
 for a in "${archives[@]}"; do run "$a" "$a"; done

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -30,6 +31,8 @@ namespace {
 struct Slot {
     std::string begun;                 // the name the entry began under; empty when it did not
     bool refused = false;              // an existing file kept
+    bool existed = false;              // a file stood at its name
+    std::string renamed;               // the name the user gave instead, if any
     std::optional<EntryReport> report; // how it ended; a decoded entry's from its result
     bool decoded = false;              // a worker ran its job
     EntryResult result;                // the worker's, when decoded
@@ -57,11 +60,14 @@ constexpr std::int64_t kEagerBytes = 64 * 1024;
 // options alone: nobody is asked anything.
 class Run : EntryQuestions {
 public:
-    Run(TUnZIP& z, const ParallelSettings& settings, const EntryEvents& events, platform::File& archive)
-        : z_(z), settings_(settings), events_(events), archive_(archive),
+    Run(TUnZIP& z, const ParallelSettings& settings, const EntryEvents& events, platform::File& archive,
+        const std::function<std::string(const std::string&)>& nameOf)
+        : z_(z), settings_(settings), events_(events), archive_(archive), nameOf_(nameOf),
           window_(2 * static_cast<std::size_t>(settings.jobs) * kBatchEntries),
-          queue_(2 * static_cast<std::size_t>(settings.jobs)),
-          planner_(archive, *this, z.Passwords(), z.TestOnly, z.SetDateTo() == sdOrigDate) {}
+          queue_(2 * static_cast<std::size_t>(settings.jobs)), inline_(false, settings.pipe),
+          planner_(archive, *this, z.Passwords(), z.TestOnly, z.SetDateTo() == sdOrigDate) {
+        if (events.progress) inline_.CountInto(decodedBytes_);
+    }
     ~Run() { Stop(); }
 
     // Opens a handle of the archive for each worker; false when one cannot be had.
@@ -77,20 +83,20 @@ private:
     // The component's naming rule, as a pure function of the name and the
     // run's rules: the component's OutputName stays its own.
     std::string OutputNameOf(const StoredName& stored) override {
-        return OutputNameFor(DecodeStoredName(stored), z_.ResolvedExtractDir(), z_.UseStoredDirs);
+        const std::string decoded = DecodeStoredName(stored);
+        return OutputNameFor(nameOf_ ? nameOf_(decoded) : decoded, z_.ResolvedExtractDir(), z_.UseStoredDirs);
     }
     void Named(const std::string& name) override;
-    bool ChecksExisting() const override { return settings_.refuseExisting; }
-    bool ReplaceExisting(const std::string&, std::uint32_t) override {
-        planning_->refused = true;
-        return false;
-    }
+    bool ChecksExisting() const override { return settings_.checkExisting || settings_.onlyExisting; }
+    bool ReplaceExisting(const std::string& name, std::uint32_t dosDateTime) override;
     bool Begin(const std::string& name) override {
+        // Freshening makes no file that is not there yet.
+        if (settings_.onlyExisting && !planning_->existed) return false;
         planning_->begun = name;
         return true;
     }
-    bool CanAskPassword() const override { return false; }
-    bool AskPassword(const std::string&, std::string&) override { return false; }
+    bool CanAskPassword() const override { return static_cast<bool>(events_.password); }
+    bool AskPassword(const std::string& name, std::string& password) override;
     std::string TargetFolder() override { return z_.ResolvedExtractDir(); }
     bool Reachable(const std::string& name) override { return z_.DriveAccessible(name); }
     // A message's reason is the entry's report, told in its turn.
@@ -109,8 +115,13 @@ private:
     void Work(EntryDecoder& decoder);
     // Checking a small stored entry read along costs less than handing it
     // over: such a job runs on this thread.
-    static bool RunsHere(const EntryJob& job) {
-        return job.plan.TestOnly && job.inMemory && job.plan.Params.Method == 0 && (job.plan.Params.Flags & 1) == 0;
+    bool RunsHere(const EntryJob& job) const {
+        return job.plan.TestOnly && job.inMemory && job.plan.Params.Method == 0 && (job.plan.Params.Flags & 1) == 0 &&
+               !settings_.pipe;
+    }
+    // Before someone is asked, every entry before has been told.
+    void TellAllBefore() {
+        if (settings_.interactive) WaitUntil([&] { return pending_.empty(); });
     }
     // Marks the slots done, under one hold of the lock, and wakes the caller
     // when it waits for as many.
@@ -123,13 +134,14 @@ private:
     const ParallelSettings& settings_;
     const EntryEvents& events_;
     platform::File& archive_;
+    const std::function<std::string(const std::string&)>& nameOf_;
     std::size_t window_;
     WorkQueue<Batch> queue_;
     Batch batch_;
     std::int64_t batchBytes_ = 0;
     std::atomic<int> idle_{0}; // workers waiting for a batch
     std::vector<std::unique_ptr<EntryDecoder>> decoders_;
-    EntryDecoder inline_{false}; // for the jobs that run here: tests only, reading no archive
+    EntryDecoder inline_; // for the jobs that run here: tests only, reading no archive
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable finished_;
@@ -139,11 +151,18 @@ private:
     Slot* planning_ = nullptr; // the slot of the entry being planned
     std::int64_t totalPacked_ = 0, toldPacked_ = 0;
     int toldPercent_ = -1;
+    // Bytes the decoders gave so far, of the selected entries' unpacked
+    // total: progress within an entry, which may take a while alone.
+    std::atomic<std::uint64_t> decodedBytes_{0};
+    std::uint64_t totalUnpacked_ = 0;
+    // Tells the progress, in steps of 5%, where it moved on.
+    void TellProgress();
 };
 
 bool Run::OpenWorkers(int count) {
     for (int i = 0; i < count; ++i) {
-        decoders_.push_back(std::make_unique<EntryDecoder>(z_.ReplaceFiles));
+        decoders_.push_back(std::make_unique<EntryDecoder>(z_.ReplaceFiles, settings_.pipe));
+        if (events_.progress) decoders_.back()->CountInto(decodedBytes_);
         if (!decoders_.back()->Open(z_.ArchiveFile())) return false;
     }
     for (auto& decoder : decoders_)
@@ -219,15 +238,24 @@ void Run::TellFirst() {
     pending_.pop_front();
     if (slot->refused && events_.refused) events_.refused(slot->report->Name);
     if (!slot->begun.empty() && events_.begin) events_.begin(slot->begun);
-    if (slot->decoded) slot->report = EntryReport{slot->result.Outcome, slot->begun, slot->result.MessageId};
+    if (slot->decoded)
+        slot->report =
+            EntryReport{slot->result.Outcome, slot->begun, slot->result.MessageId, 1, slot->result.SystemError};
     if (slot->report && events_.outcome) events_.outcome(*slot->report);
     toldPacked_ += slot->packed;
-    if (events_.progress && totalPacked_ > 0) {
-        const int percent = static_cast<int>(std::clamp<std::int64_t>(toldPacked_ * 100 / totalPacked_, 0, 100));
-        if (percent / 5 > toldPercent_ / 5) {
-            toldPercent_ = percent;
-            events_.progress(static_cast<std::uint8_t>(percent / 5 * 5));
-        }
+    TellProgress();
+}
+
+void Run::TellProgress() {
+    if (!events_.progress) return;
+    int percent =
+        totalPacked_ > 0 ? static_cast<int>(std::clamp<std::int64_t>(toldPacked_ * 100 / totalPacked_, 0, 100)) : 0;
+    if (totalUnpacked_ > 0)
+        percent =
+            std::max(percent, static_cast<int>(std::min<std::uint64_t>(decodedBytes_ * 100 / totalUnpacked_, 100)));
+    if (percent / 5 > toldPercent_ / 5) {
+        toldPercent_ = percent;
+        events_.progress(static_cast<std::uint8_t>(percent / 5 * 5));
     }
 }
 
@@ -246,7 +274,17 @@ template <typename Ready> void Run::WaitUntil(Ready ready, int worthWaking) {
         const int running = static_cast<int>(
             std::count_if(pending_.begin(), pending_.end(), [](const auto& slot) { return !slot->done; }));
         wakeAfter_ = std::clamp(worthWaking, 1, std::max(running, 1));
-        finished_.wait(lock, [&] { return wakeAfter_ == 0; });
+        if (!events_.progress) {
+            finished_.wait(lock, [&] { return wakeAfter_ == 0; });
+            continue;
+        }
+        // A large entry may keep every worker busy for seconds: the progress
+        // moves on meanwhile.
+        while (!finished_.wait_for(lock, std::chrono::milliseconds(200), [&] { return wakeAfter_ == 0; })) {
+            lock.unlock();
+            TellProgress();
+            lock.lock();
+        }
     }
 }
 
@@ -259,8 +297,10 @@ bool Run::ConflictsInFlight(const std::string& key, bool barrier) const {
 }
 
 void Run::Extract(const Selection& selection) {
-    for (const ArchiveEntry& e : selection.Files)
+    for (const ArchiveEntry& e : selection.Files) {
         totalPacked_ += e.Beyond ? 0 : static_cast<std::int32_t>(e.PackedSize);
+        totalUnpacked_ += e.Beyond ? 0 : e.UnpackedSize;
+    }
     bool runEnds = false;
     for (const ArchiveEntry& e : selection.Files) {
         // Once the window is full, room for a quarter of it is worth a wake.
@@ -297,7 +337,28 @@ void Run::Extract(const Selection& selection) {
         z_.CreateStoredFolder(name);
 }
 
+bool Run::ReplaceExisting(const std::string& name, std::uint32_t dosDateTime) {
+    planning_->existed = true;
+    ReplaceAnswer answer;
+    if (events_.replace) {
+        TellAllBefore();
+        answer = events_.replace(name, dosDateTime);
+    }
+    if (!answer.replace) planning_->refused = true;
+    planning_->renamed = answer.newName;
+    return answer.replace;
+}
+
+bool Run::AskPassword(const std::string& name, std::string& password) {
+    TellAllBefore();
+    std::optional<std::string> answer = events_.password(name);
+    if (!answer) return false;
+    password = *answer;
+    return true;
+}
+
 void Run::Named(const std::string& name) {
+    planning_->existed = false;
     if (z_.TestOnly) return;
     // Whether the file exists, and what is made beside it, must not depend on
     // entries before it that are still being written.
@@ -309,6 +370,17 @@ void Run::Named(const std::string& name) {
 bool Run::Prepare(const ArchiveEntry& e, Slot& slot, std::optional<EntryJob>& job) {
     planning_ = &slot;
     PlannedEntry p = planner_.Plan(e);
+    // A password that nobody could give skips its entry only: the entries
+    // after it may have another, or none.
+    if (p.Outcome == EntryOutcome::WrongPassword) p.EndsRun = false;
+    if (!slot.renamed.empty() && p.End == PlanEnd::Decode) {
+        // Everything before was told when the user was asked: nothing in
+        // flight can reach the new name.
+        p.Plan.OutputName = slot.renamed;
+        slot.begun = slot.renamed;
+        slot.key = ConflictKey(slot.renamed);
+        slot.barrier = NeedsBarrier(slot.renamed);
+    }
     slot.report = EntryReport{p.Outcome, p.Plan.OutputName, p.MessageId};
     switch (p.End) {
     case PlanEnd::Refused:
@@ -337,7 +409,8 @@ bool Run::Prepare(const ArchiveEntry& e, Slot& slot, std::optional<EntryJob>& jo
 
 } // namespace
 
-ParallelStart ExtractInParallel(TUnZIP& z, const ParallelSettings& settings, const EntryEvents& events) {
+ParallelStart ExtractInParallel(TUnZIP& z, const ParallelSettings& settings, const EntryEvents& events,
+                                const std::function<std::string(const std::string&)>& nameOf) {
     // Where the run could not begin, the component tells why.
     if (z.ArchiveFile().empty() || !IsZipKind(z.ArcType())) return ParallelStart::Declined;
     platform::File archive;
@@ -351,15 +424,9 @@ ParallelStart ExtractInParallel(TUnZIP& z, const ParallelSettings& settings, con
     if (!where.Outcome.Ok() || where.BeyondRun(z.OffsetBase())) return ParallelStart::Declined;
 
     const Selection selection = SelectEntries(z, archive, where);
-    if (settings.declineEncrypted && std::any_of(selection.Files.begin(), selection.Files.end(),
-                                                 [](const ArchiveEntry& e) { return e.Encrypted(); }))
-        return ParallelStart::Declined;
-    // Checking one entry leaves a second thread nothing to share (only
-    // writing overlaps within an entry).
-    if (z.TestOnly && selection.Files.size() <= 1) return ParallelStart::Declined;
     const int workers =
         static_cast<int>(std::clamp<std::size_t>(selection.Files.size(), 1, static_cast<std::size_t>(settings.jobs)));
-    Run run(z, settings, events, archive);
+    Run run(z, settings, events, archive, nameOf);
     if (!run.OpenWorkers(workers)) return ParallelStart::Declined;
     run.SetDirectory(where.Start, selection.Read.Position);
 

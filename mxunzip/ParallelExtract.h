@@ -12,29 +12,47 @@
 // could reach a file or folder of one still in flight waits for it first.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "archive/EntryOutcome.h"
 #include "archive/UnZIP.h"
+#include "mxunzip/EntryJob.h"
 
 namespace mx::unzip {
 
-// The front end's side of a parallel run, called on the thread that runs it,
-// for each entry in archive order.
+// What the front end answers when a file stands at an entry's name.
+struct ReplaceAnswer {
+    bool replace = false;
+    std::string newName; // where set: the entry is written there instead (replacing what stands there)
+};
+
+// The front end's side of a parallel run, called on the thread that runs it.
+// begin, refused and outcome are told for each entry in archive order;
+// replace and password are asked while the entry is planned (once every
+// entry before it has been told, where the settings say someone is asked).
 struct EntryEvents {
     std::function<void(const std::string& fn)> begin;   // as OnBegin
-    std::function<void(const std::string& fn)> refused; // as OnFileExists, which declined
+    std::function<void(const std::string& fn)> refused; // an existing file kept
     std::function<void(const archive::EntryReport& report)> outcome;
     std::function<void(std::uint8_t percent)> progress; // may be empty
+    // Whether to replace the file at fn; empty: never.
+    std::function<ReplaceAnswer(const std::string& fn, std::uint32_t entryDosDate)> replace;
+    // A password to try for fn; nothing: stop asking. Empty: nobody is asked.
+    std::function<std::optional<std::string>(const std::string& fn)> password;
 };
 
 struct ParallelSettings {
     int jobs = 2;
-    // An existing file is not replaced (and the front end hears of it).
-    bool refuseExisting = false;
-    // Someone could be asked for a password: encrypted entries then go the
-    // component's way, on one thread.
-    bool declineEncrypted = false;
+    // Existing files are looked for (and replace asked about them).
+    bool checkExisting = false;
+    // Only entries whose file exists are written (freshen).
+    bool onlyExisting = false;
+    // replace and password ask someone: the entries before are told first.
+    bool interactive = false;
+    // Where a test run's bytes go, in archive order (the run then uses one
+    // worker); empty: nowhere.
+    PipeOutput pipe;
 };
 
 enum class ParallelStart {
@@ -42,10 +60,13 @@ enum class ParallelStart {
     Declined, // nothing was done or told: run the component instead
 };
 
-// z: set up as for a run (archive, FileSpec, ExtractDir, Passwords, TestOnly);
-// the call uses it on this thread only, to compose names and read settings,
-// and sets its DirectoryEntries. The run is declined where it could not even
-// begin (the component then tells why) or where it would need an answer.
-ParallelStart ExtractInParallel(archive::TUnZIP& z, const ParallelSettings& settings, const EntryEvents& events);
+// z: set up as for a run (archive, FileSpec or ChooseEntry, ExtractDir,
+// Passwords, TestOnly, UseStoredDirs); the call uses it on this thread only,
+// to compose names and read settings, and sets its DirectoryEntries. The run
+// is declined where it could not even begin (the component then tells why).
+// nameOf, where set, turns each decoded stored name into the one the
+// component's naming rule then places below the target (-L).
+ParallelStart ExtractInParallel(archive::TUnZIP& z, const ParallelSettings& settings, const EntryEvents& events,
+                                const std::function<std::string(const std::string&)>& nameOf = {});
 
 } // namespace mx::unzip

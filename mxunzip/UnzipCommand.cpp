@@ -1,7 +1,7 @@
 #include "mxunzip/UnzipCommand.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <iomanip>
 #include <thread>
@@ -9,8 +9,14 @@
 
 #include "archive/Messages.h"
 #include "archive/UnZIP.h"
-#include "archive/ZipListing.h"
+#include "mxunzip/ArchiveFiles.h"
+#include "mxunzip/DisplayNames.h"
+#include "mxunzip/EntryReasons.h"
+#include "mxunzip/Listing.h"
 #include "mxunzip/ParallelExtract.h"
+#include "mxunzip/Prompts.h"
+#include "mxunzip/Selection.h"
+#include "mxunzip/SystemReasons.h"
 #include "platform/Exception.h"
 #include "platform/FileSystem.h"
 #include "platform/HostPaths.h"
@@ -21,238 +27,401 @@ using namespace mx::archive;
 
 namespace {
 
-std::string MethodName(std::uint16_t method) {
-    switch (method) {
-    case 0: return "Stored";
-    case 1: return "Shrunk";
-    case 2:
-    case 3:
-    case 4:
-    case 5: return "Reduce" + std::to_string(method - 1);
-    case 6: return "Implode";
-    case 8: return "Deflate";
-    default: return "M" + std::to_string(method);
-    }
-}
-
-std::string DosDateText(std::uint32_t dos) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u", (dos >> 25) + 1980, (dos >> 21) & 0x0F,
-                  (dos >> 16) & 0x1F, (dos >> 11) & 0x1F, (dos >> 5) & 0x3F);
-    return text;
-}
-
-// Why an entry failed, where the component gave no message of its own.
-std::string OutcomeText(EntryOutcome outcome) {
-    switch (outcome) {
-    case EntryOutcome::CrcMismatch: return MessageText(msgCrcCheckFailed);
-    case EntryOutcome::WrongPassword: return "no password given fits";
-    case EntryOutcome::UnsupportedMethod: return MessageText(msgUnsupportedMethod);
-    case EntryOutcome::DamagedData: return MessageText(msgBadBlock);
-    case EntryOutcome::WriteFailed: return "cannot create or write the file";
-    case EntryOutcome::MalformedHeader: return MessageText(msgInconsistentLocalHeader);
-    case EntryOutcome::BeyondLimits: return MessageText(msgBeyondLimits);
-    case EntryOutcome::ArchiveUnreadable: return "the archive could not be read";
-    default: return "failed";
-    }
-}
-
 int DefaultJobs() {
     const unsigned cores = std::thread::hardware_concurrency();
     return static_cast<int>(std::clamp<unsigned>(cores, 1, static_cast<unsigned>(kMaxJobs)));
 }
 
-// Lists as -t tests: an archive is named as the user gave it, and a directory
-// that holds fewer entries than its end record counts is told and ends with
-// -t's status (nothing read at all: the archive cannot be read).
-int List(TUnZIP& z, const std::string& archiveName, Console& console) {
-    const ZipListing listing = ListZipEntries(z);
-    if (listing.Failure != 0) {
-        console.err << "mxunzip: " << archiveName << ": " << MessageText(listing.Failure) << '\n';
-        return kArchiveUnreadable;
+// The status one failed entry gives the run.
+int StatusOf(EntryOutcome outcome, const EntryTraits& traits) {
+    switch (outcome) {
+    case EntryOutcome::Extracted:
+    case EntryOutcome::SkippedByOwner: return kAllWell;
+    case EntryOutcome::WrongPassword: return traits.Aes() || traits.StrongEncryption() ? kUnsupported : kWrongPassword;
+    case EntryOutcome::UnsupportedMethod:
+    case EntryOutcome::BeyondLimits: return kUnsupported;
+    case EntryOutcome::WriteFailed: return kWriteFailed;
+    case EntryOutcome::Overlapping: return kRefusedAsBomb;
+    case EntryOutcome::ArchiveUnreadable: return kArchiveUnreadable;
+    default: return kEntryDamaged;
     }
-    const bool incomplete = listing.Read.Missing != 0;
-    if (incomplete) console.err << "mxunzip: " << archiveName << ": " << MessageText(msgDirectoryIncomplete) << '\n';
-    if (incomplete && listing.Read.Walked == 0) return kArchiveUnreadable;
-    const std::vector<ListedEntry>& entries = listing.Entries;
-    std::ostream& out = console.out;
-    out << "    Length     Packed  Method    Date       Time   Name\n";
-    out << "----------  ---------  --------  ---------- -----  ----\n";
-    std::uint64_t totalLength = 0, totalPacked = 0;
-    for (const ListedEntry& listed : entries) {
-        const ArchiveEntry& e = listed.Entry;
-        out << std::setw(10) << e.UnpackedSize << "  " << std::setw(9) << e.PackedSize << "  " << std::left
-            << std::setw(8) << MethodName(e.Method()) << std::right << "  " << DosDateText(e.DosDateTime()) << "  "
-            << (e.Encrypted() ? "*" : "") << listed.Name << '\n';
-        totalLength += e.UnpackedSize;
-        totalPacked += e.PackedSize;
-    }
-    out << "----------  ---------\n";
-    out << std::setw(10) << totalLength << "  " << std::setw(9) << totalPacked << "  " << entries.size()
-        << (entries.size() == 1 ? " entry" : " entries") << "  (* encrypted)\n";
-    return incomplete ? kSomeEntryFailed : kAllWell;
 }
 
-} // namespace
+std::string Plural(std::uint64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
 
-int RunUnzipCommand(const Options& options, Console& console) {
+// Names stored in capitals only come from systems that knew no small
+// letters; -L writes them in small ones.
+std::string LowerIfCapitalsOnly(const std::string& name) {
+    if (std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; })) return name;
+    std::string lower = name;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+// One archive of the command, from finding it to the summary.
+class ArchiveCommand {
+public:
+    ArchiveCommand(const Options& options, Console& console, CommandSelection& selection, std::string archive)
+        : options_(options), console_(console), selection_(selection), archive_(std::move(archive)),
+          quiet_(options.quiet > 0 || options.mode == Mode::Pipe), silent_(options.quiet > 1),
+          overwrite_(options.overwrite) {}
+
+    int Run();
+
+private:
+    int Extract(TUnZIP& z);
+    void Say(const std::string& where, const std::string& text) {
+        EndLine();
+        console_.err << "mxunzip: " << where << ": " << text << '\n';
+    }
+    void EndLine() {
+        if (lineOpen_) console_.err << "\r\x1b[K" << std::flush;
+        lineOpen_ = false;
+    }
+    void Raise(int status) { status_ = Gravest(status_, status); }
+    std::string Shown(const std::string& programPath) const { return DisplayPath(programPath, here_); }
+    void Outcome(const EntryReport& report);
+    ReplaceAnswer Decide(const std::string& name, std::uint32_t entryDosDate);
+    void TellRefused();
+    std::optional<std::string> AskPassword(const std::string& name);
+    void Progress(std::uint8_t percent);
+
+    const Options& options_;
+    Console& console_;
+    CommandSelection& selection_;
+    const std::string archive_; // host path
+    const bool quiet_;          // no line per entry, no summary
+    const bool silent_;         // no warnings either
+    const std::string here_ = DisplayBase();
+    Overwrite overwrite_; // as the user last chose it
+    int status_ = kAllWell;
+    bool testing_ = false;
+    std::deque<EntryTraits> traits_; // of the selected files not yet told, in archive order
+    // How each refused entry is told, in the order the refusals were decided.
+    enum class Refusal { Quiet, Unasked };
+    std::deque<Refusal> refusals_;
+    std::uint64_t succeeded_ = 0, failed_ = 0, skipped_ = 0, wrongPassword_ = 0;
+    std::string lastAsked_;
+    std::string current_; // the output name of the entry told last, as the program names it
+    bool lineOpen_ = false;
+    bool missing_ = false; // the directory held fewer entries than it said
+};
+
+int ArchiveCommand::Run() {
+    if (const std::string why = WhyNoArchiveFile(archive_); !why.empty()) {
+        Say(archive_, "cannot open the archive: " + why);
+        return kArchiveNotFound;
+    }
     TUnZIP z;
     // Self-extractors may carry long comments or padding after the end record:
     // search the whole tail the component allows.
     z.SetZipCmntBufSize(32767);
     try {
-        z.SetArchiveFile(platform::FromHostPath(options.archive));
+        z.SetArchiveFile(platform::FromHostPath(archive_));
     } catch (const Exception& e) {
         // Recognising the archive reads it; a failure there (a read or close
         // the system refuses) leaves nothing to run.
-        console.err << "mxunzip: " << options.archive << ": " << e.Message() << '\n';
+        Say(archive_, "cannot read the archive: " + e.Message());
         return kArchiveUnreadable;
     }
-    TStringList specs(options.fileSpecs.begin(), options.fileSpecs.end());
-    // Every entry, unless the user names some: the component's "*.*" (the
-    // wizard's) passes over names ending in ".", which would then vanish
-    // uncounted. "*" matches every name.
-    if (specs.empty()) specs.push_back("*");
-    z.SetFileSpec(specs);
-    if (options.mode == Mode::List) return List(z, options.archive, console);
+    if (!IsZipKind(z.ArcType())) {
+        // Detection takes a file it cannot open for one of no known kind.
+        if (const std::string why = WhyNotOpened(archive_); !why.empty()) {
+            Say(archive_, "cannot open the archive: " + why);
+            return kArchiveNotFound;
+        }
+        Say(archive_, "not a ZIP archive (it has no end of central directory record: another kind of file, or a "
+                      "ZIP archive cut short)");
+        return kArchiveNotFound;
+    }
+    if (!quiet_ && options_.mode != Mode::NamesOnly) console_.out << "Archive:  " << archive_ << '\n';
+    // Damaged names match no pattern, but a run that takes every entry must
+    // account for them.
+    const bool everyEntry = options_.fileSpecs.empty();
+    z.ChooseEntry = [&](const ArchiveEntry& e) {
+        const bool taken = (e.NameDamaged && everyEntry) || (!e.Name.empty() && selection_.Chooses(e.Name));
+        if (taken && !e.Folder) traits_.push_back(EntryTraits{e.Method(), e.Flags(), e.Crc()});
+        return taken;
+    };
+    switch (options_.mode) {
+    case Mode::List:
+    case Mode::ListVerbose:
+    case Mode::NamesOnly: Raise(ListArchive(z, options_.mode, archive_, console_)); break;
+    default: Raise(Extract(z));
+    }
+    if (!silent_) {
+        for (const std::string& pattern : selection_.UnmatchedIncludes()) {
+            console_.err << "mxunzip: caution: no entry of " << archive_ << " matches " << pattern << '\n';
+            // A second archive typed after the first is a pattern, as in unzip.
+            if (WhyNoArchiveFile(pattern).empty())
+                console_.err << "mxunzip: (" << pattern
+                             << " is a file: to do several archives, quote a wildcard: mxunzip '*.zip')\n";
+        }
+        for (const std::string& pattern : selection_.UnmatchedExcludes())
+            console_.err << "mxunzip: caution: no entry of " << archive_ << " matches excluded " << pattern << '\n';
+    }
+    // An exclusion that named nothing changes nothing: a caution only, as in unzip.
+    if (!selection_.UnmatchedIncludes().empty()) Raise(kNothingMatched);
+    return status_;
+}
 
-    std::string target = options.targetFolder.empty()
-                             ? platform::CurrentFolder()
-                             // Relative to where the user stands: the component would take a
-                             // folder without a drive as one at the root of the current drive.
-                             : platform::FromHostPath(std::filesystem::absolute(options.targetFolder).string());
+void ArchiveCommand::Outcome(const EntryReport& report) {
+    switch (report.Outcome) {
+    case EntryOutcome::MissingEntries:
+        // Each entry the directory could not give counts as failed. The
+        // count is the directory's unsigned one in a signed field: read
+        // back as unsigned, it is whole whatever the end record claimed.
+        failed_ += static_cast<std::uint64_t>(report.Count);
+        missing_ = true;
+        Say(archive_, MessageText(report.MessageId));
+        Raise(kEntryDamaged);
+        return;
+    case EntryOutcome::ArchiveUnreadable:
+        if (report.MessageId == msgBadFileHeader) {
+            // It starts as a ZIP archive does, but has no end record.
+            Say(archive_, "not a whole ZIP archive: no end of central directory record (cut short?)");
+            Raise(kArchiveNotFound);
+            return;
+        }
+        Say(archive_, report.MessageId != 0 ? MessageText(report.MessageId) : "the archive could not be read");
+        Raise(kArchiveUnreadable);
+        return;
+    default: break;
+    }
+    EntryTraits traits;
+    if (!traits_.empty()) {
+        traits = traits_.front();
+        traits_.pop_front();
+    }
+    switch (report.Outcome) {
+    case EntryOutcome::Extracted:
+        ++succeeded_;
+        if (!quiet_) {
+            const std::string name = Shown(report.Name);
+            EndLine();
+            if (testing_)
+                console_.out << "    testing: " << name << "   OK\n";
+            else
+                console_.out << std::setw(12) << ExtractVerb(traits.method) + ":" << ' ' << name << '\n';
+            if (lineOpen_ || console_.progressBar) console_.out << std::flush;
+        }
+        return;
+    case EntryOutcome::SkippedByOwner: return;
+    default: break;
+    }
+    const std::string name = Shown(report.Name);
+    switch (report.Outcome) {
+    case EntryOutcome::Overlapping:
+        // Nothing of the archive can be trusted: the run ends there.
+        Say(archive_ + ": " + name, MessageText(report.MessageId));
+        Raise(kRefusedAsBomb);
+        return;
+    case EntryOutcome::WrongPassword:
+        if (!traits.Aes() && !traits.StrongEncryption()) ++wrongPassword_;
+        [[fallthrough]];
+    default:
+        ++failed_;
+        int systemError = report.SystemError;
+        if (report.Outcome == EntryOutcome::WriteFailed && systemError == 0 && report.MessageId == 0 && !testing_)
+            systemError = WhyNoFile(report.Name);
+        Say(name, FailureReason(report, traits, systemError));
+        // A wrong password weighs once the run is over, by what else went well.
+        if (report.Outcome != EntryOutcome::WrongPassword || traits.Aes() || traits.StrongEncryption())
+            Raise(StatusOf(report.Outcome, traits));
+    }
+}
+
+ReplaceAnswer ArchiveCommand::Decide(const std::string& fileName, std::uint32_t entryDosDate) {
+    std::string name = fileName;
+    for (bool renamed = false;; renamed = true) {
+        auto answer = [&](bool replace) { return ReplaceAnswer{replace, renamed && replace ? name : std::string()}; };
+        // Freshening and updating keep a file that is as new as its entry.
+        if (options_.refresh != Refresh::All && !EntryIsNewer(entryDosDate, name)) {
+            refusals_.push_back(Refusal::Quiet);
+            return answer(false);
+        }
+        if (overwrite_ == Overwrite::Always) return answer(true);
+        if (overwrite_ == Overwrite::Never) {
+            refusals_.push_back(Refusal::Quiet);
+            return answer(false);
+        }
+        if (!console_.ask) {
+            refusals_.push_back(Refusal::Unasked);
+            return answer(false);
+        }
+        EndLine();
+        std::optional<ReplaceChoice> choice;
+        while (!choice) {
+            const auto typed = console_.ask("replace " + Shown(name) + "? " + kReplaceChoices, false);
+            if (!typed) {
+                // Nobody answers any more: keep this file and every other.
+                overwrite_ = Overwrite::Never;
+                choice = ReplaceChoice::None;
+            } else {
+                choice = ParseReplaceAnswer(*typed);
+            }
+        }
+        switch (*choice) {
+        case ReplaceChoice::All: overwrite_ = Overwrite::Always; [[fallthrough]];
+        case ReplaceChoice::Yes: return answer(true);
+        case ReplaceChoice::None: overwrite_ = Overwrite::Never; [[fallthrough]];
+        case ReplaceChoice::No: refusals_.push_back(Refusal::Quiet); return answer(false);
+        case ReplaceChoice::Rename: break;
+        }
+        std::optional<std::string> typed;
+        do {
+            typed = console_.ask("new name: ", false);
+        } while (typed && typed->empty());
+        if (!typed) {
+            refusals_.push_back(Refusal::Quiet);
+            return answer(false);
+        }
+        // Typed as the prompt shows names: relative to the current folder.
+        name = platform::FromHostPath(std::filesystem::absolute(*typed).lexically_normal().string());
+        if (!platform::FindFirstExists(name)) return ReplaceAnswer{true, name};
+    }
+}
+
+void ArchiveCommand::TellRefused() {
+    ++skipped_;
+    if (refusals_.empty()) return;
+    const Refusal refusal = refusals_.front();
+    refusals_.pop_front();
+    if (refusal == Refusal::Unasked) {
+        if (!silent_)
+            Say(Shown(current_), "exists, not replaced (nobody to ask: use -o to replace, -n to keep quietly)");
+        Raise(kWarning);
+    }
+}
+
+std::optional<std::string> ArchiveCommand::AskPassword(const std::string& name) {
+    // Every entry before was told: this one's traits are first.
+    if (!traits_.empty() && (traits_.front().Aes() || traits_.front().StrongEncryption())) return std::nullopt;
+    EndLine();
+    if (name == lastAsked_) console_.err << "mxunzip: " << Shown(name) << ": incorrect password\n";
+    lastAsked_ = name;
+    auto answer = console_.ask("[" + archive_ + "] " + Shown(name) + " password: ", true);
+    if (!answer || answer->empty()) return std::nullopt;
+    return answer;
+}
+
+void ArchiveCommand::Progress(std::uint8_t percent) {
+    const int filled = percent / 5;
+    console_.err << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
+                 << std::string(static_cast<std::size_t>(20 - filled), ' ') << "] " << std::setw(3)
+                 << static_cast<int>(percent) << "% " << Shown(current_).substr(0, 40) << "\x1b[K" << std::flush;
+    lineOpen_ = true;
+}
+
+int ArchiveCommand::Extract(TUnZIP& z) {
+    const bool pipe = options_.mode == Mode::Pipe;
+    testing_ = options_.mode == Mode::Test;
+    const std::string target = options_.targetFolder.empty()
+                                   ? platform::CurrentFolder()
+                                   // Relative to where the user stands: the component would take a
+                                   // folder without a drive as one at the root of the current drive.
+                                   : platform::FromHostPath(std::filesystem::absolute(options_.targetFolder).string());
     z.SetExtractDir(target);
-    z.SetPasswords(TStringList(options.passwords.begin(), options.passwords.end()));
-    z.TestOnly = options.mode == Mode::Test;
+    z.SetPasswords(TStringList(options_.passwords.begin(), options_.passwords.end()));
+    z.TestOnly = testing_ || pipe;
+    z.UseStoredDirs = !options_.junkPaths;
     // A file takes its name only once it checked good: an existing file, or a
     // link at its name, is replaced and never written through.
     z.ReplaceFiles = true;
     z.ProgressMode = byArchive;
     z.ProgressNotify = Five;
 
-    // An end record may claim up to 2^64 - 1 entries, and each the directory
-    // could not give counts as failed: 64 bits hold every count, and the sum
-    // too, as the other failures are of entries the directory gave.
-    std::uint64_t failed = 0, succeeded = 0, skipped = 0;
-    bool unreadable = false;
-    bool overlapping = false; // refused as a zip bomb
-    bool missing = false;     // entries the directory should hold could not be read
-    std::string current;
-    bool lineOpen = false; // a progress line waits to be finished
-    auto endLine = [&] {
-        if (lineOpen) console.err << '\n';
-        lineOpen = false;
-    };
-    auto shortName = [&](const std::string& fn) {
-        return fn.rfind(z.ExtractDir(), 0) == 0 ? fn.substr(z.ExtractDir().size()) : fn;
-    };
-    auto say = [&](const std::string& where, const std::string& text) {
-        endLine();
-        console.err << "mxunzip: " << where << ": " << text << '\n';
-    };
+    const bool showProgress = console_.progressBar && !quiet_;
+    const bool checkExisting =
+        !z.TestOnly && (options_.overwrite != Overwrite::Always || options_.refresh != Refresh::All);
+    // Names become what the user reads only where they are shown.
+    auto onBegin = [&](const std::string& fn) { current_ = fn; };
+    auto onOutcome = [&](const EntryReport& report) { Outcome(report); };
 
-    auto onBegin = [&](const std::string& fn) { current = shortName(fn); };
-    // Each entry's outcome, once, with its reason: what is printed and counted.
-    auto onOutcome = [&](const EntryReport& report) {
-        const std::string reason = report.MessageId != 0 ? MessageText(report.MessageId) : OutcomeText(report.Outcome);
-        switch (report.Outcome) {
-        case EntryOutcome::Extracted: ++succeeded; return;
-        case EntryOutcome::SkippedByOwner: return;
-        case EntryOutcome::ArchiveUnreadable:
-        case EntryOutcome::Overlapping:
-            // Nothing of the archive can be trusted: the run ends as one over
-            // an archive that cannot be read.
-            unreadable = true;
-            overlapping = overlapping || report.Outcome == EntryOutcome::Overlapping;
-            say(report.Outcome == EntryOutcome::Overlapping ? options.archive + ": " + shortName(report.Name)
-                                                            : options.archive,
-                reason);
-            return;
-        case EntryOutcome::MissingEntries:
-            // Each entry the directory could not give counts as failed. The
-            // count is the directory's unsigned one in a signed field: read
-            // back as unsigned, it is whole whatever the end record claimed.
-            failed += static_cast<std::uint64_t>(report.Count);
-            missing = true;
-            say(options.archive, reason);
-            return;
-        default: ++failed; say(shortName(report.Name), reason);
-        }
-    };
-    // Whether an existing file is replaced.
-    auto onExists = [&](const std::string& fn) {
-        if (options.overwrite == Overwrite::Never) {
-            ++skipped;
-            return false;
-        }
-        endLine();
-        auto answer = console.ask ? console.ask("replace " + shortName(fn) + "? [y]es, [n]o: ", false) : std::nullopt;
-        bool accept = answer && !answer->empty() && (answer->front() == 'y' || answer->front() == 'Y');
-        if (!answer) console.err << "mxunzip: " << shortName(fn) << ": exists, not replaced (use -o or -n)\n";
-        if (!accept) ++skipped;
-        return accept;
-    };
-    auto onProgress = [&](std::uint8_t percent) {
-        int filled = percent / 5;
-        console.err << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
-                    << std::string(static_cast<std::size_t>(20 - filled), ' ') << "] " << std::setw(3)
-                    << static_cast<int>(percent) << "% " << current.substr(0, 40) << "\x1b[K" << std::flush;
-        lineOpen = true;
-    };
-    const bool showProgress = console.progressBar && !options.quiet;
-
-    const int jobs = options.jobs > 0 ? options.jobs : DefaultJobs();
-    // Questions on a terminal about existing files need the entries one at a time.
-    const bool parallel = jobs > 1 && !(console.ask && options.overwrite == Overwrite::Ask);
+    int jobs = options_.jobs > 0 ? options_.jobs : DefaultJobs();
+    if (pipe) jobs = 1; // the bytes go out in archive order
+    // Every run goes through the workers, on one thread too: only they ask
+    // as unzip asks, send bytes on, rename, and keep the system's reason for
+    // a failed write. The component runs where they decline (it then tells
+    // why the archive cannot be read).
     ParallelStart start = ParallelStart::Declined;
-    if (parallel) {
-        EntryEvents events{onBegin, [&](const std::string& fn) { onExists(fn); }, onOutcome, {}};
-        if (showProgress) events.progress = onProgress;
-        ParallelSettings settings{jobs, options.overwrite != Overwrite::Always, console.ask != nullptr};
-        start = ExtractInParallel(z, settings, events);
+    {
+        EntryEvents events;
+        events.begin = onBegin;
+        events.refused = [&](const std::string& fn) {
+            current_ = fn;
+            TellRefused();
+        };
+        events.outcome = onOutcome;
+        if (showProgress) events.progress = [&](std::uint8_t percent) { Progress(percent); };
+        events.replace = [&](const std::string& fn, std::uint32_t date) { return Decide(fn, date); };
+        if (console_.ask) events.password = [&](const std::string& fn) { return AskPassword(fn); };
+        ParallelSettings settings;
+        settings.jobs = jobs;
+        settings.checkExisting = checkExisting;
+        settings.onlyExisting = options_.refresh == Refresh::Freshen && !z.TestOnly;
+        settings.interactive = static_cast<bool>(console_.ask);
+        if (pipe)
+            settings.pipe = [&](const std::uint8_t* data, std::size_t count) {
+                console_.out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(count));
+            };
+        std::function<std::string(const std::string&)> nameOf;
+        if (options_.lowerCase) nameOf = LowerIfCapitalsOnly;
+        start = ExtractInParallel(z, settings, events, nameOf);
+        // What its look at the directory kept is heard again by the component.
+        if (start == ParallelStart::Declined) traits_.clear();
     }
     if (start == ParallelStart::Declined) {
-        // Entries and the archive are told through their outcomes; the one
-        // message that is no outcome answers a password typed at the prompt.
-        z.OnError = [&](TZipCommon*, const std::string&, const std::string&, const std::string&, std::int32_t code) {
-            if (code == msgInvalidPassword) say(current, MessageText(code));
-        };
+        // Entries and the archive are told through their outcomes; the
+        // component asks nothing here (nobody to ask).
         z.OnBegin = [&](TZipCommon*, const std::string& fn, std::int32_t, bool&) { onBegin(fn); };
-        z.OnOutcome = onOutcome;
-        // With -o nobody needs to hear of existing files, and the component then
-        // does not look for them.
-        if (options.overwrite != Overwrite::Always)
+        z.OnOutcome = [&](const EntryReport& report) {
+            if (report.Outcome == EntryOutcome::SkippedByOwner) TellRefused();
+            onOutcome(report);
+        };
+        if (checkExisting)
             z.OnFileExists = [&](TZipCommon*, const std::string& fn, TDateTime, bool& accept) {
-                accept = onExists(fn);
+                current_ = fn;
+                accept = Decide(fn, 0).replace;
             };
-        if (console.ask) {
-            z.OnGetPassword = [&](TZipCommon*, const std::string& fn, std::string& password, bool& tryAgain) {
-                endLine();
-                auto answer = console.ask("password for " + shortName(fn) + ": ", true);
-                if (!answer || answer->empty()) {
-                    tryAgain = false;
-                    return;
-                }
-                password = *answer;
-            };
-        }
-        if (showProgress) z.OnProgress = [&](TZipCommon*, std::uint8_t percent) { onProgress(percent); };
+        if (showProgress) z.OnProgress = [&](TZipCommon*, std::uint8_t percent) { Progress(percent); };
         z.ExtractFiles();
     }
-    endLine();
+    EndLine();
+    if (wrongPassword_ > 0) Raise(succeeded_ > 0 ? kWarning : kWrongPassword);
     // Nothing at all could be read of a directory that says it holds entries.
-    if (missing && z.DirectoryEntries == 0) unreadable = true;
-    if (overlapping) return kRefusedAsBomb;
-    if (unreadable) return kArchiveUnreadable;
-    if (!options.quiet && z.DirectoryEntries == 0 && failed == 0)
-        console.out << "mxunzip: " << options.archive << ": the archive is empty, nothing to do\n";
-    if (!options.quiet) {
-        if (z.TestOnly)
-            console.out << succeeded << " entries tested OK, " << failed << " failed\n";
-        else
-            console.out << succeeded << " files extracted, " << failed << " failed, " << skipped << " skipped\n";
+    if (missing_ && z.DirectoryEntries == 0) Raise(kArchiveUnreadable);
+    // Nothing of such an archive can be trusted, a count of it neither.
+    if (quiet_ || status_ == kArchiveUnreadable || status_ == kRefusedAsBomb) return status_;
+    if (z.DirectoryEntries == 0 && failed_ == 0 && status_ == kAllWell)
+        console_.out << "mxunzip: " << archive_ << ": the archive is empty, nothing to do\n";
+    if (testing_)
+        console_.out << Plural(succeeded_, "entry", "entries") << " tested OK, " << failed_ << " failed\n";
+    else
+        console_.out << Plural(succeeded_, "file", "files") << " extracted, " << failed_ << " failed, " << skipped_
+                     << " skipped\n";
+    return status_;
+}
+
+} // namespace
+
+int RunUnzipCommand(const Options& options, Console& console) {
+    const ArchiveNames archives = FindArchives(options.archive);
+    if (archives.paths.empty()) {
+        console.err << "mxunzip: " << archives.missing << '\n';
+        return kArchiveNotFound;
     }
-    return failed > 0 ? kSomeEntryFailed : kAllWell;
+    CommandSelection selection(options.fileSpecs, options.excludes, HostPatternRules(options.ignoreCase));
+    int status = kAllWell;
+    for (std::size_t i = 0; i < archives.paths.size(); ++i) {
+        if (i > 0 && options.quiet == 0 && options.mode != Mode::Pipe) console.out << '\n';
+        selection.Restart();
+        status = Gravest(status, ArchiveCommand(options, console, selection, archives.paths[i]).Run());
+    }
+    return status;
 }
 
 } // namespace mx::unzip

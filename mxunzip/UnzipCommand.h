@@ -1,20 +1,15 @@
 #pragma once
-// Runs one mxunzip command on the extraction component.
+// Runs one mxunzip command on the extraction component: each archive the
+// command line names, in turn, through the command line's own selection.
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 
 #include "mxunzip/CommandLine.h"
+#include "mxunzip/ExitStatus.h"
 
 namespace mx::unzip {
-
-// Exit statuses.
-inline constexpr int kAllWell = 0;
-inline constexpr int kSomeEntryFailed = 1;
-inline constexpr int kArchiveUnreadable = 2;
-inline constexpr int kRefusedAsBomb = 12; // entries overlap: unzip refuses such an archive with this
-inline constexpr int kInterrupted = 80;   // as unzip says it
 
 struct Console {
     std::ostream& out;
@@ -24,6 +19,7 @@ struct Console {
     bool progressBar = false;
 };
 
+// The exit status, as unzip documents its own (ExitStatus.h).
 int RunUnzipCommand(const Options& options, Console& console);
 
 } // namespace mx::unzip

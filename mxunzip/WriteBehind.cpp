@@ -37,6 +37,11 @@ bool WriteBehind::Failed() const {
     return error_ != 0 || shortWrite_;
 }
 
+int WriteBehind::Error() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return error_;
+}
+
 void WriteBehind::RaiseFailure() const {
     // Called with the failure already seen; error_ no longer changes.
     CheckIo(error_);

@@ -47,6 +47,8 @@ public:
     void Settle();
     // Whether some write of this entry failed.
     bool Failed() const;
+    // The file layer's code of the failed write; 0 for none, or a short write.
+    int Error() const;
 
 private:
     struct Block {

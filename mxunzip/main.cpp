@@ -15,8 +15,8 @@ int main(int argc, char** argv) {
     mx::platform::SetCaseSensitiveNames(true);
     ParseResult parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) {
-        std::cerr << "mxunzip: " << parsed.error << '\n' << kUsage;
-        return kArchiveUnreadable;
+        std::cerr << "mxunzip: " << parsed.error << " (mxunzip --help tells the options)\n";
+        return kUsageError;
     }
     if (parsed.options->mode == Mode::Help || parsed.options->mode == Mode::Version) {
         std::cout << (parsed.options->mode == Mode::Help ? kUsage : kVersion);
@@ -25,12 +25,17 @@ int main(int argc, char** argv) {
     // An interrupted run leaves no cut file: each is still under its
     // temporary name, which goes.
     mx::platform::RemoveHeldFilesOnInterrupt(kInterrupted);
+    // -p sends the entries' bytes as they are.
+    if (parsed.options->mode == Mode::Pipe) mx::platform::SetBinaryStandardOutput();
     Console console{std::cout, std::cerr, nullptr, mx::platform::IsTerminal(mx::platform::ConsoleStream::Error)};
     if (mx::platform::IsTerminal(mx::platform::ConsoleStream::Input)) {
         console.ask = [](const std::string& prompt, bool secret) {
+            std::cout << std::flush;
             std::cerr << prompt << std::flush;
             return mx::platform::ReadConsoleLine(secret);
         };
     }
-    return RunUnzipCommand(*parsed.options, console);
+    const int status = RunUnzipCommand(*parsed.options, console);
+    std::cout << std::flush;
+    return status;
 }

@@ -6,6 +6,8 @@
 
 namespace mx::platform {
 
+void SetBinaryStandardOutput() {}
+
 bool IsTerminal(ConsoleStream stream) {
     int fd = stream == ConsoleStream::Input ? 0 : stream == ConsoleStream::Output ? 1 : 2;
     return isatty(fd) != 0;

@@ -1,10 +1,17 @@
 #include "platform/Console.h"
 
+#include <cstdio>
+#include <fcntl.h>
 #include <io.h>
 #include <iostream>
 #include <windows.h>
 
 namespace mx::platform {
+
+void SetBinaryStandardOutput() {
+    std::fflush(stdout);
+    _setmode(_fileno(stdout), _O_BINARY);
+}
 
 bool IsTerminal(ConsoleStream stream) {
     int fd = stream == ConsoleStream::Input ? 0 : stream == ConsoleStream::Output ? 1 : 2;

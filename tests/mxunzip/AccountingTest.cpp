@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -103,10 +104,27 @@ Heard RunAccounted(const Accounted& c, Mode mode, int jobs) {
     Console console{out, err, nullptr};
     Heard heard;
     heard.status = RunUnzipCommand(options, console);
-    heard.out = out.str();
-    heard.err = err.str();
-    for (auto at = heard.err.find(options.archive); at != std::string::npos; at = heard.err.find(options.archive, at))
-        heard.err.replace(at, options.archive.size(), "a.zip");
+    // What is counted, not the line told per entry or the archive's name;
+    // names with "/" whatever the host's separator.
+    auto slashed = [](std::string text) {
+        std::replace(text.begin(), text.end(), '\\', '/');
+        return text;
+    };
+    std::istringstream lines(slashed(out.str()));
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t word = line.find_first_not_of(' ');
+        const bool perEntry = word != std::string::npos && std::isalpha(static_cast<unsigned char>(line[word])) &&
+                              line.find(": ", word) != std::string::npos && line.rfind("mxunzip:", 0) != 0;
+        if (line.rfind("Archive:", 0) != 0 && !perEntry) heard.out += line + '\n';
+    }
+    // A folder's name may end in its separator where the host keeps it.
+    heard.err = std::regex_replace(slashed(err.str()), std::regex("/: "), ": ");
+    const std::string target = slashed(options.targetFolder), archive = slashed(options.archive);
+    for (const std::string& path : {target + "/", target, archive}) {
+        const std::string as = path == archive ? "a.zip" : path == target ? "<out>" : "";
+        for (auto at = heard.err.find(path); at != std::string::npos; at = heard.err.find(path, at))
+            heard.err.replace(at, path.size(), as);
+    }
     heard.files = RegularFilesIn(options.targetFolder);
     return heard;
 }
@@ -155,41 +173,43 @@ TEST(MxUnzipAccounting, EveryEntryIsCountedAndNoCountWraps) {
                                      .bytes;
     const Accounted cases[] = {
         {"one entry, a Zip64 end record put in claiming 2^64 - 1", Zip64Claiming(OneEntryArchive(), ~0ull), Mode::Test,
-         Overwrite::Always, "1 entries tested OK, 18446744073709551614 failed\n", kIncomplete, 1},
+         Overwrite::Always, "1 entry tested OK, 18446744073709551614 failed\n", kIncomplete, 2},
         {"one entry, a Zip64 end record put in claiming 2^64 - 1",
          Zip64Claiming(OneEntryArchive(), ~0ull),
          Mode::Extract,
          Overwrite::Always,
-         "1 files extracted, 18446744073709551614 failed, 0 skipped\n",
+         "1 file extracted, 18446744073709551614 failed, 0 skipped\n",
          kIncomplete,
-         1,
+         2,
          {{"one.txt", "one\n"}}},
         {"one entry, a Zip64 end record put in claiming 2^64 - 1", Zip64Claiming(OneEntryArchive(), ~0ull), Mode::List,
-         Overwrite::Always, oneListed, kIncomplete, 1},
+         Overwrite::Always, oneListed, kIncomplete, 2},
         {"one entry, a Zip64 end record put in claiming 2^32 - 1", Zip64Claiming(OneEntryArchive(), 0xFFFFFFFFull),
-         Mode::Test, Overwrite::Always, "1 entries tested OK, 4294967294 failed\n", kIncomplete, 1},
+         Mode::Test, Overwrite::Always, "1 entry tested OK, 4294967294 failed\n", kIncomplete, 2},
         {"one entry, its end record patched to count 3", EndRecordCounting(OneEntryArchive(), 3), Mode::List,
-         Overwrite::Always, oneListed, kIncomplete, 1},
-        // A single name without wildcards ends the walk at its first entry:
-        // -t tests that one and finds nothing missing.
+         Overwrite::Always, oneListed, kIncomplete, 2},
+        // A name names every entry of that name, as in unzip: the whole
+        // directory is read, and found short.
         {"the same name twice, its end record patched to count 3",
          EndRecordCounting(BuildZip({{.name = "one.txt", .data = "one\n"}, {.name = "one.txt", .data = "two\n"}}).bytes,
                            3),
          Mode::List,
          Overwrite::Always,
-         oneListed,
-         "",
-         0,
+         kListHead + "         4          4  Stored    2001-11-10 13:16  one.txt\n" +
+             "         4          4  Stored    2001-11-10 13:16  one.txt\n" + kListFoot +
+             "         8          8  2 entries  (* encrypted)\n",
+         kIncomplete,
+         2,
          {},
          {"one.txt"}},
         {"one entry, a Zip64 end record put in claiming 3 and placing the directory at the local header",
-         Zip64Claiming(OneEntryArchive(), 3, 0), Mode::List, Overwrite::Always, "", kIncomplete, 2},
+         Zip64Claiming(OneEntryArchive(), 3, 0), Mode::List, Overwrite::Always, "", kIncomplete, 3},
         {"built with names ending in \".\"", endingInDot, Mode::List, Overwrite::Always,
          kListHead +
              "         2          2  Stored    2001-11-10 13:16  good.txt\n"
              "         2          2  Stored    2001-11-10 13:16  README.\n"
              "         2          2  Stored    2001-11-10 13:16  bad.\n"
-             "         2          2  Stored    2001-11-10 13:16  sub\\x..\n" +
+             "         2          2  Stored    2001-11-10 13:16  sub/x..\n" +
              kListFoot + "         8          8  4 entries  (* encrypted)\n",
          "", 0},
         {"built with names ending in \".\"", endingInDot, Mode::Test, Overwrite::Always,
@@ -206,8 +226,8 @@ TEST(MxUnzipAccounting, EveryEntryIsCountedAndNoCountWraps) {
          kListHead +
              "         2          2  Stored    2001-11-10 13:16  good.txt\n"
              "         2          2  Stored    2001-11-10 13:16  ...\n"
-             "         2          2  Stored    2001-11-10 13:16  sub\\..\n"
-             "         2          2  Stored    2001-11-10 13:16  sub\\.\n" +
+             "         2          2  Stored    2001-11-10 13:16  sub/..\n"
+             "         2          2  Stored    2001-11-10 13:16  sub/.\n" +
              kListFoot + "         8          8  4 entries  (* encrypted)\n",
          "", 0},
         // The dots go from the name, which then names the target folder or a
@@ -217,11 +237,11 @@ TEST(MxUnzipAccounting, EveryEntryIsCountedAndNoCountWraps) {
          onlyDots,
          Mode::Extract,
          Overwrite::Always,
-         "1 files extracted, 3 failed, 0 skipped\n",
-         "mxunzip: : The entry's name leaves no file name to write\n"
-         "mxunzip: sub\\: The entry's name leaves no file name to write\n"
-         "mxunzip: sub\\: The entry's name leaves no file name to write\n",
-         1,
+         "1 file extracted, 3 failed, 0 skipped\n",
+         "mxunzip: <out>: The entry's name leaves no file name to write\n"
+         "mxunzip: sub: The entry's name leaves no file name to write\n"
+         "mxunzip: sub: The entry's name leaves no file name to write\n",
+         2,
          {{"good.txt", "g\n"}}},
     };
     for (const Accounted& c : cases)
@@ -240,14 +260,14 @@ TEST(MxUnzipAccounting, AnEntryWhoseNameHoldsNoFileNameFails) {
                                        .bytes;
     const Accounted cases[] = {
         {"built with names of dots only, and an empty one", noFileName, Mode::Test, Overwrite::Always,
-         "1 entries tested OK, 3 failed\n", std::nullopt, 1},
+         "1 entry tested OK, 3 failed\n", std::nullopt, 2},
         {"built with names of dots only, and an empty one",
          noFileName,
          Mode::Extract,
          Overwrite::Never,
-         "1 files extracted, 3 failed, 0 skipped\n",
+         "1 file extracted, 3 failed, 0 skipped\n",
          std::nullopt,
-         1,
+         2,
          {{"good.txt", "g\n"}}},
     };
     for (const Accounted& c : cases)
@@ -262,15 +282,15 @@ TEST(MxUnzipAccounting, AnEntryWhoseNameHoldsANulFails) {
                                           {.name = std::string("\0y", 2), .data = "y data\n"}})
                                     .bytes;
     const Accounted cases[] = {
-        {"built with names holding a NUL", withNul, Mode::Test, Overwrite::Always, "1 entries tested OK, 2 failed\n",
-         std::nullopt, 1},
+        {"built with names holding a NUL", withNul, Mode::Test, Overwrite::Always, "1 entry tested OK, 2 failed\n",
+         std::nullopt, 2},
         {"built with names holding a NUL",
          withNul,
          Mode::Extract,
          Overwrite::Always,
-         "1 files extracted, 2 failed, 0 skipped\n",
+         "1 file extracted, 2 failed, 0 skipped\n",
          std::nullopt,
-         1,
+         2,
          {{"good.txt", "g\n"}}},
     };
     for (const Accounted& c : cases)

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include "mxunzip/SystemReasons.h"
 #include "mxunzip/UnzipCommand.h"
 #include "platform/Faults.h"
 #include "tests/support/HostileArchives.h"
@@ -301,7 +302,11 @@ TEST(MxUnzipParallel, AFailedWriteLeavesNothingOpenAndIsNeverReportedAsGood) {
                 RunWith(4, Fixed(archive), {}, [&] { mx::platform::PlanFault(op, nth, 112); }); // the disk is full
             mx::platform::ClearFaults();
             EXPECT_EQ(mx::platform::OpenFileCount(), before) << "fault " << static_cast<int>(op) << " at " << nth;
-            EXPECT_EQ(r.status, 1) << "fault " << static_cast<int>(op) << " at " << nth;
+            EXPECT_EQ(r.status, kWriteFailed) << "fault " << static_cast<int>(op) << " at " << nth;
+            EXPECT_NE(r.err.find(op == mx::platform::FaultOp::Create ? "cannot create or write the file"
+                                                                     : mx::unzip::HostErrorText(112)),
+                      std::string::npos)
+                << r.err;
             EXPECT_NE(r.out.find("11 files extracted, 1 failed"), std::string::npos) << r.out;
         }
     }
@@ -317,7 +322,8 @@ TEST(MxUnzipParallel, AFailedWriteLeavesNothingOpenAndIsNeverReportedAsGood) {
         const RunResult many = RunWith(2, Fixed(large), {}, fault);
         mx::platform::ClearFaults();
         EXPECT_EQ(mx::platform::OpenFileCount(), before) << "write " << nth;
-        EXPECT_EQ(many.status, 1) << "write " << nth;
+        EXPECT_EQ(many.status, kWriteFailed) << "write " << nth;
+        EXPECT_NE(many.err.find(mx::unzip::HostErrorText(112)), std::string::npos) << many.err;
         EXPECT_EQ(many.status, one.status) << "write " << nth;
         EXPECT_EQ(many.out, one.out) << "write " << nth;
         EXPECT_EQ(many.err, one.err) << "write " << nth;

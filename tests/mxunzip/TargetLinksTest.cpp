@@ -67,7 +67,7 @@ TEST(MxUnzipTarget, ALinkOrAFileAtTheNameIsReplacedNeverWrittenThrough) {
              std::ofstream(out / "a.txt") << "good";
              return true;
          },
-         1,
+         2,
          "a.txt: File fails CRC check",
          [](const fs::path& out, const fs::path&) {
              return Expect(Contents(out / "a.txt") == "good", "the earlier file was changed");
@@ -110,7 +110,7 @@ TEST(MxUnzipTarget, ALinkOrAFileAtTheNameIsReplacedNeverWrittenThrough) {
         {"a folder link on the way out of the target",
          {Stored("sub/evil.txt", "evil"), Stored("good.txt", "good")},
          [](const fs::path& out, const fs::path& outside) { return Link(outside, out / "sub"); },
-         1,
+         50,
          "evil.txt: A folder on the way is a link to elsewhere: not written",
          [](const fs::path& out, const fs::path& outside) {
              return Expect(!fs::exists(outside / "evil.txt"), "a file was written outside") +

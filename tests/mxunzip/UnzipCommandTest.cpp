@@ -19,13 +19,22 @@ TEST(MxUnzipCommand, EachFailedEntryIsCountedUnderItsNameWithItsReason) {
         const char* what;
         ZipEntrySpec bad;
         const char* message; // what stderr says of the bad entry
+        int status;
     } cases[] = {
         {"local header elsewhere",
          {.name = "moved.txt", .data = "m", .localSignature = 0x12345678},
-         "moved.txt: Inconsistant local header"},
-        {"unknown method", {.name = "odd.bin", .data = "o", .method = 99, .packed = "xyz"}, "odd.bin: "},
-        {"wrong CRC", {.name = "crc.txt", .data = "c", .crc = 1}, "crc.txt: File fails CRC check"},
-        {"damaged data", {.name = "bad.bin", .data = "b", .method = 8, .packed = "\xff\xff\xff\xff"}, "bad.bin: "},
+         "moved.txt: Inconsistant local header",
+         kEntryDamaged},
+        {"a method without a name",
+         {.name = "odd.bin", .data = "o", .method = 77, .packed = "xyz"},
+         "odd.bin: compression method 77 is not supported",
+         kUnsupported},
+        {"AES", {.name = "aes.bin", .data = "o", .method = 99, .packed = "xyz"}, "aes.bin: AES", kUnsupported},
+        {"wrong CRC", {.name = "crc.txt", .data = "c", .crc = 1}, "crc.txt: File fails CRC check", kEntryDamaged},
+        {"damaged data",
+         {.name = "bad.bin", .data = "b", .method = 8, .packed = "\xff\xff\xff\xff"},
+         "bad.bin: ",
+         kEntryDamaged},
     };
     // Told once, whichever way the run goes: the reason comes on one channel.
     auto toldTimes = [](const std::string& text, const std::string& message) {
@@ -47,7 +56,7 @@ TEST(MxUnzipCommand, EachFailedEntryIsCountedUnderItsNameWithItsReason) {
             options.jobs = jobs;
             std::ostringstream out, err;
             Console console{out, err, nullptr};
-            EXPECT_EQ(RunUnzipCommand(options, console), 1) << c.what;
+            EXPECT_EQ(RunUnzipCommand(options, console), c.status) << c.what;
             EXPECT_NE(err.str().find(c.message), std::string::npos) << c.what << ": " << err.str();
             EXPECT_EQ(toldTimes(err.str(), c.message), 1u) << c.what << " -j " << jobs << ": " << err.str();
             EXPECT_NE(
@@ -68,7 +77,7 @@ TEST(MxUnzipCommand, ArchivesWithNoFilesOrOnlyFolderEntriesSucceedAlikeUnderTest
         {"no entries", {}, "0 entries tested OK, 0 failed", true},
         {"folder entries known by their name",
          {{.name = "d/", .externalAttr = 0}, {.name = "d/f.txt", .data = "hi\n"}, {.name = "e/"}},
-         "1 entries tested OK, 0 failed",
+         "1 entry tested OK, 0 failed",
          false},
     };
     for (const Case& c : cases) {
@@ -85,13 +94,14 @@ TEST(MxUnzipCommand, ArchivesWithNoFilesOrOnlyFolderEntriesSucceedAlikeUnderTest
             EXPECT_EQ(out.str().find("the archive is empty, nothing to do") != std::string::npos, c.empty) << c.what;
             std::string summary = c.tested;
             if (mode == Mode::Extract)
-                summary = summary.substr(0, 2) + "files extracted" + summary.substr(summary.find(','));
+                summary = summary.substr(0, 2) + (summary[0] == '1' ? "file" : "files") + " extracted" +
+                          summary.substr(summary.find(','));
             EXPECT_NE(out.str().find(summary), std::string::npos) << c.what << ": " << out.str();
         }
     }
 }
 
-TEST(MxUnzipCommand, AnArchiveThatCannotBeReadWhileRecognisedEndsWithStatusTwo) {
+TEST(MxUnzipCommand, AnArchiveThatCannotBeReadEndsWithStatusThree) {
     for (mx::platform::FaultOp op : {mx::platform::FaultOp::Read, mx::platform::FaultOp::Close}) {
         mx::test::TempFolder dir;
         dir.WriteFile("a.zip", BuildZip({{.name = "a.txt", .data = "a"}}).bytes);
@@ -103,7 +113,7 @@ TEST(MxUnzipCommand, AnArchiveThatCannotBeReadWhileRecognisedEndsWithStatusTwo) 
         mx::platform::PlanFault(op, 1, 112); // the first of its kind is recognition's
         const int status = RunUnzipCommand(options, console);
         mx::platform::ClearFaults();
-        EXPECT_EQ(status, 2) << static_cast<int>(op);
+        EXPECT_EQ(status, kArchiveUnreadable) << static_cast<int>(op);
         EXPECT_NE(err.str().find("mxunzip: " + options.archive + ": "), std::string::npos) << err.str();
     }
 }

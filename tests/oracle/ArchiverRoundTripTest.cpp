@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <set>
 
 #include "platform/HostPaths.h"
 #include "tests/oracle/OracleSupport.h"
+#include "tests/support/LegacyZipReader.h"
 #include "tests/support/TempFolder.h"
+#include "tools/zipbuilder/ZipBuilder.h"
 
 using namespace mx::test;
 
@@ -86,7 +90,7 @@ TEST(ArchiverRoundTrip, StoredAndEncryptedArchivesOfOtherArchivers) {
         const std::string archive = dir.HostPath() + "/a.zip";
         ASSERT_EQ(Shell("cd " + Quote(dir.HostPath() + "/src") + " && " + WithArchive(a.command, archive)), 0);
 
-        std::vector<std::string> args{"-x", "-o", "-q", "-d", dir.HostPath() + "/ours"};
+        std::vector<std::string> args{"-oq", "-d", dir.HostPath() + "/ours"};
         if (!a.password.empty()) args.insert(args.end(), {"-P", a.password});
         args.push_back(archive);
         MxUnzipResult r = RunMxUnzip(args);
@@ -124,8 +128,115 @@ TEST(ArchiverRoundTrip, WrongPasswordFailsWithoutWritingGarbage) {
             break;
         ASSERT_LT(attempt, 20) << "every archive let the wrong password through";
     }
-    MxUnzipResult r = RunMxUnzip({"-x", "-o", "-P", "wrong", "-d", dir.HostPath() + "/ours", archive});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("no password given fits"), std::string::npos) << r.err;
+    MxUnzipResult r = RunMxUnzip({"-o", "-P", "wrong", archive, "-d", dir.HostPath() + "/ours"});
+    EXPECT_EQ(r.status, 82) << "unzip's status when no entry opens";
+    EXPECT_NE(r.err.find("incorrect password"), std::string::npos) << r.err;
     EXPECT_TRUE(ReadTree(dir.HostPath() + "/ours").empty());
+}
+
+namespace {
+
+// A file that only a 64 KB window and matches past 258 bytes pack well: a
+// block of noise three times over, 40000 bytes apart, then a long run of zeros.
+void AddFarMatches(const TempFolder& dir) {
+    std::mt19937 random(11);
+    std::string noise(40000, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random());
+    dir.WriteFile("src\\far\\repeats.bin", noise + noise + noise + std::string(300000, '\0'));
+}
+
+// The methods the central directory names (a walk from its end record, enough
+// for the plain archives made here).
+std::set<int> CentralMethodsOf(const std::string& zip) {
+    std::set<int> methods;
+    const std::size_t end = zip.rfind("PK\x05\x06");
+    if (end == std::string::npos || end + 20 > zip.size()) return methods;
+    auto le = [&zip](std::size_t at, int n) {
+        std::uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i)
+            v = v << 8 | static_cast<std::uint8_t>(zip[at + static_cast<std::size_t>(i)]);
+        return v;
+    };
+    std::size_t at = le(end + 16, 4);
+    for (std::uint32_t n = le(end + 10, 2); n > 0 && at + 46 <= zip.size() && zip.compare(at, 4, "PK\x01\x02") == 0;
+         --n) {
+        methods.insert(static_cast<int>(le(at + 10, 2)));
+        at += 46 + le(at + 28, 2) + le(at + 30, 2) + le(at + 32, 2);
+    }
+    return methods;
+}
+
+// An archive of the source tree whose entries hold what a compressor program
+// writes for each file (`command` reads the file on its standard input).
+std::string ArchiveOfToolOutput(const std::string& srcFolder, const std::string& command, std::uint16_t method,
+                                const TempFolder& dir) {
+    std::vector<mx::zipbuilder::ZipEntrySpec> entries;
+    for (const auto& [name, data] : ReadTree(srcFolder)) {
+        const std::string packedPath = dir.HostPath() + "/packed.bin";
+        if (Shell(command + " < " + Quote(srcFolder + "/" + name) + " > " + Quote(packedPath)) != 0) return {};
+        entries.push_back({.name = name, .data = data, .method = method, .packed = ReadHostFile(packedPath)});
+    }
+    return mx::zipbuilder::BuildZip(entries).bytes;
+}
+
+} // namespace
+
+// The compressed methods of other archivers (Deflate64, bzip2, LZMA, xz,
+// Zstandard), extracted and tested by mxunzip, byte for byte the source.
+// Where no archiver here writes a method into a ZIP (xz and Zstandard from
+// their own programs), the entries are the program's output in an archive
+// built around it.
+TEST(ArchiverRoundTrip, CompressedMethodsOfOtherArchivers) {
+    const std::string pythonMethod = "python3 -c \"import zipfile,os,sys\n"
+                                     "z=zipfile.ZipFile(sys.argv[1],'w',getattr(zipfile,sys.argv[2]))\n"
+                                     "[z.write(os.path.join(d,f),os.path.relpath(os.path.join(d,f))) for d,_,fs in "
+                                     "os.walk('.') for f in fs]\n"
+                                     "z.close()\" {out} ";
+    struct Writer {
+        const char* what;
+        const char* tool;
+        std::string command; // run in the source folder; {out} is the archive; empty: built here
+        int method;
+        std::string packer = {}; // for archives built here: the program that packs a file
+    };
+    const Writer writers[] = {
+        {"7z Deflate64", "7z", "7z a -bd -tzip -mm=Deflate64 -mx=9 {out} . >/dev/null", 9},
+        {"7z BZip2", "7z", "7z a -bd -tzip -mm=BZip2 {out} . >/dev/null", 12},
+        {"7z LZMA (end marker)", "7z", "7z a -bd -tzip -mm=LZMA {out} . >/dev/null", 14},
+        {"7z XZ", "7z", "7z a -bd -tzip -mm=XZ {out} . >/dev/null", 95},
+        {"python zipfile ZIP_BZIP2", "python3", pythonMethod + "ZIP_BZIP2", 12},
+        {"python zipfile ZIP_LZMA", "python3", pythonMethod + "ZIP_LZMA", 14},
+        {"zip -Z bzip2", "zip", "zip -q -r -Z bzip2 {out} .", 12},
+        {"xz -6 around each file", "xz", "", 95, "xz -6 -c"},
+        {"xz, two streams a file", "xz", "", 95, "(head -c 1000 | xz -c; xz -c)"},
+        {"zstd -19 around each file", "zstd", "", 93, "zstd -q -19 -c"},
+        {"zstd --long=27, two frames a file", "zstd", "", 93, "(head -c 1000 | zstd -q -c; zstd -q --long=27 -c)"},
+    };
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.what);
+        if (!HaveTool(w.tool)) {
+            std::cout << "[  SKIPPED ] " << w.what << ": " << w.tool << " is not installed\n";
+            continue;
+        }
+        TempFolder dir;
+        MakeSourceTree(dir);
+        AddFarMatches(dir);
+        const std::string src = dir.HostPath() + "/src";
+        const std::string archive = dir.HostPath() + "/a.zip";
+        if (w.command.empty()) {
+            const std::string bytes = ArchiveOfToolOutput(src, w.packer, static_cast<std::uint16_t>(w.method), dir);
+            ASSERT_FALSE(bytes.empty());
+            std::ofstream(archive, std::ios::binary) << bytes;
+        } else {
+            ASSERT_EQ(Shell("cd " + Quote(src) + " && " + WithArchive(w.command, archive)), 0);
+        }
+        ASSERT_TRUE(CentralMethodsOf(ReadHostFile(archive)).contains(w.method)) << "the writer used another method";
+
+        MxUnzipResult r = RunMxUnzip({"-oq", "-d", dir.HostPath() + "/ours", archive});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadTree(dir.HostPath() + "/ours"), ReadTree(src));
+        MxUnzipResult tested = RunMxUnzip({"-t", "-q", archive});
+        EXPECT_EQ(tested.status, 0) << tested.err;
+    }
 }

@@ -71,7 +71,7 @@ TEST(NamesOracle, Utf8NamesFolderEntriesAndCaseOfTodaysArchivers) {
         const auto source = ReadTree(src);
         ASSERT_EQ(source.size(), 5u);
 
-        MxUnzipResult r = RunMxUnzip({"-x", "-o", "-q", "-d", dir.HostPath() + "/ours", archive});
+        MxUnzipResult r = RunMxUnzip({"-oq", "-d", dir.HostPath() + "/ours", archive});
         EXPECT_EQ(r.status, 0) << r.err;
         const auto ours = ReadTree(dir.HostPath() + "/ours");
         EXPECT_EQ(ours, source);

@@ -41,14 +41,14 @@ const RealCase kCases[] = {
     {"libarchive/test_read_format_zip_traditional_encryption_data.zip", "12345678", 0, "", true},
     {"zipdetails/iz-linux-stream-nozip64.zip", "", 0, "", true},
     // Damaged, empty and foreign archives.
-    {"zipdetails/truncated/test.zip", "", 2, "Bad file header", false},
-    {"zipdetails/too-short/test.zip", "", 2, "", false},
-    {"zipdetails/empty-file.zip", "", 2, "Invalid or unsupported archive type", false},
+    {"zipdetails/truncated/test.zip", "", 9, "no end of central directory record (cut short?)", false},
+    {"zipdetails/too-short/test.zip", "", 9, "", false},
+    {"zipdetails/empty-file.zip", "", 9, "not a ZIP archive", false},
     // Nothing but an end record: an archive with no entries, nothing to do.
     {"zipdetails/empty/EndCentralHeader.zip", "", 0, "", false},
-    {"zipdetails/compression-method/test.zip", "", 1, "Unsupported compression method", false},
-    {"zipdetails/pkzip-method-dclimplode.zip", "", 1, "Unsupported compression method", false},
-    {"libarchive/test_read_format_zip_encryption_data.zip", "", 1, "no password given fits", false},
+    {"zipdetails/compression-method/test.zip", "", 81, "compression method 255 is not supported", false},
+    {"zipdetails/pkzip-method-dclimplode.zip", "", 81, "compression method 10 (DCL Implode) is not supported", false},
+    {"libarchive/test_read_format_zip_encryption_data.zip", "", 81, "strong encryption is not supported", false},
 };
 
 } // namespace
@@ -60,7 +60,7 @@ TEST(RealArchives, StoredEncryptedAndDamaged) {
         const std::string archive = RealFixture(c.path);
         ASSERT_FALSE(archive.empty());
         TempFolder dir;
-        std::vector<std::string> args{"-x", "-o", "-q", "-d", dir.HostPath() + "/ours"};
+        std::vector<std::string> args{"-oq", "-d", dir.HostPath() + "/ours"};
         if (*c.password) args.insert(args.end(), {"-P", c.password});
         args.push_back(archive);
         MxUnzipResult r = RunMxUnzip(args);
@@ -78,8 +78,8 @@ TEST(RealArchives, StoredEncryptedAndDamaged) {
 TEST(RealArchives, TraversalNamesStayInsideTheTarget) {
     if (RealFixture("INDEX.md").empty()) GTEST_SKIP() << "the shared real-archive fixtures are not here";
     TempFolder dir;
-    MxUnzipResult r = RunMxUnzip(
-        {"-x", "-o", "-q", "-d", dir.HostPath() + "/inside/target", RealFixture("sharpcompress/Zip.Evil.zip")});
+    MxUnzipResult r =
+        RunMxUnzip({"-oq", "-d", dir.HostPath() + "/inside/target", RealFixture("sharpcompress/Zip.Evil.zip")});
     EXPECT_EQ(r.status, 0) << r.err;
     auto all = ReadTree(dir.HostPath());
     ASSERT_FALSE(all.empty());

@@ -62,17 +62,17 @@ TEST(WholeFiles, AnInterruptedRunLeavesTheEarlierFileAndNoCutOne) {
     fs::create_directories(root / "out");
     std::ofstream(root / "out" / "big.bin") << "the earlier file";
     for (const char* jobs : {"1", "2"}) {
-        const pid_t pid = Start({"-o", "-j", jobs, "-d", (root / "out").string(), (root / "big.zip").string()});
+        const pid_t pid = Start({"-o", "--threads", jobs, "-d", (root / "out").string(), (root / "big.zip").string()});
         // Interrupted once the entry is being written under its temporary name.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (TemporaryFiles(root / "out") == 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_EQ(TemporaryFiles(root / "out"), 1) << "-j " << jobs << ": the entry was never begun";
+        ASSERT_EQ(TemporaryFiles(root / "out"), 1) << "--threads " << jobs << ": the entry was never begun";
         kill(pid, SIGINT);
-        EXPECT_EQ(Wait(pid), 80) << "-j " << jobs;
-        EXPECT_EQ(TemporaryFiles(root / "out"), 0) << "-j " << jobs;
+        EXPECT_EQ(Wait(pid), 80) << "--threads " << jobs;
+        EXPECT_EQ(TemporaryFiles(root / "out"), 0) << "--threads " << jobs;
         std::ifstream in(root / "out" / "big.bin");
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the earlier file") << "-j " << jobs;
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the earlier file") << "--threads " << jobs;
     }
 }
 
