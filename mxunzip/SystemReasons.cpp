@@ -44,16 +44,39 @@ std::string HostErrorText(int code) {
 }
 
 int WhyNoFile(const std::string& name) {
-    std::string folder = platform::FileDir(name);
     // The deepest folder that exists: the create makes those missing below
-    // it, so that is where a file or a folder could not be made.
-    while (!folder.empty() && !platform::FolderExists(folder)) {
-        if (platform::FindFirstExists(folder)) return kFileInTheWay;
-        const std::string parent = platform::FileDir(folder);
-        if (parent == folder) break;
-        folder = parent;
+    // it, so that is where a file or a folder could not be made. It is looked
+    // for from the top down, as each look-up costs as much as its path is
+    // long: from the bottom, a name of thousands of levels costs thousands of
+    // look-ups of thousands of levels.
+    const std::string target = platform::FileDir(name);
+    std::string folder;
+    // A drive's root, or a share's, is taken as there.
+    std::size_t start = 0;
+    if (target.size() >= 2 && target[1] == ':') {
+        folder = target.substr(0, 2) + "\\";
+        start = 3;
+    } else if (target.rfind("\\\\", 0) == 0) {
+        const std::size_t share = target.find('\\', target.find('\\', 2) + 1);
+        folder = target.substr(0, share);
+        start = share == std::string::npos ? target.size() : share + 1;
     }
-    const std::string probe = folder + "\\.mxprobe.tmp";
+    while (start < target.size()) {
+        std::size_t end = target.find('\\', start);
+        if (end == std::string::npos) end = target.size();
+        const std::string level = target.substr(0, end);
+        start = end + 1;
+        if (level.empty()) continue; // a path from the drive's root: "\\dir"
+        if (platform::FolderExists(level)) {
+            folder = level;
+            continue;
+        }
+        if (platform::FindFirstExists(level)) return kFileInTheWay;
+        break;
+    }
+    if (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    // Nothing of a relative path there: the current folder is where it fails.
+    const std::string probe = (folder.empty() ? std::string(".") : folder) + "\\.mxprobe.tmp";
     platform::File file;
     const int error = file.CreateNew(probe);
     if (error == 0) {
