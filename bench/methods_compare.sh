@@ -2,7 +2,7 @@
 # The Deflate64, bzip2, LZMA, xz and Zstandard decoders against 7-Zip and each
 # method's own program, in one run: one large file (text and programs of this
 # machine) packed by each method into a one-entry archive, tested by
-# `mxunzip -t -j 1` and `7z t`, and its raw stream decoded to the null device
+# `mxunzip -t --threads 1` and `7z t`, and its raw stream decoded to the null device
 # by the reference program (`bzip2 -d`, `xz -d` for xz and for LZMA in its
 # .lzma form, `zstd -d`; Deflate64 has none). Deflate (7-Zip's, method 8) is the yardstick of our own decoder.
 # Prints seconds (hyperfine's mean) and ratios: the other tool's time over
@@ -76,7 +76,7 @@ time_of() { # command...
 printf '%-10s %8s %9s %9s %9s %11s %9s\n' method "packed" "mxunzip" "7z t" "program" "7z/ours" "prog/ours"
 for m in "${methods[@]}"; do
   packed=$(($(stat -c %s "$m.zip") / 1024 / 1024))
-  ours=$(time_of "$mx" -t -q -j 1 "$m.zip")
+  ours=$(time_of "$mx" -t -q --threads 1 "$m.zip")
   # 7-Zip on one thread, as mxunzip decodes one entry on one.
   sevenz=$(time_of 7z t -bd -mmt=1 "$m.zip")
   case $m in
