@@ -2,14 +2,14 @@
 # as one target, mx_compression_libraries. Natively they are the system's
 # (tools/setup-machine.sh installs their -dev packages). The Windows builds
 # link them statically, built from Debian's sources by tools/windows-deps.sh
-# into build/deps/<tool chain>; configuring a Windows build runs it, and it
-# returns at once when its folder is complete.
+# into the machine's cache (one folder per tool chain and compiler);
+# configuring a Windows build runs it, and it returns at once when that folder
+# is complete.
 add_library(mx_compression_libraries INTERFACE)
 if(WIN32)
-  set(MX_DEPS_DIR ${CMAKE_SOURCE_DIR}/build/deps/${MX_MINGW_PREFIX})
-  execute_process(COMMAND ${CMAKE_SOURCE_DIR}/tools/windows-deps.sh ${MX_MINGW_PREFIX} ${MX_DEPS_DIR}
-                  RESULT_VARIABLE MX_DEPS_RESULT)
-  if(NOT MX_DEPS_RESULT EQUAL 0)
+  execute_process(COMMAND ${CMAKE_SOURCE_DIR}/tools/windows-deps.sh ${MX_MINGW_PREFIX}
+                  OUTPUT_VARIABLE MX_DEPS_DIR OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE MX_DEPS_RESULT)
+  if(NOT MX_DEPS_RESULT EQUAL 0 OR NOT EXISTS ${MX_DEPS_DIR}/lib/libzstd.a)
     message(FATAL_ERROR "tools/windows-deps.sh ${MX_MINGW_PREFIX} failed")
   endif()
   target_include_directories(mx_compression_libraries SYSTEM INTERFACE ${MX_DEPS_DIR}/include)

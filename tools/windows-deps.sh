@@ -3,13 +3,17 @@
 # (libbz2, liblzma, libzstd) as static libraries for one MinGW-w64 tool
 # chain, from the Debian source packages of the versions this machine has, so
 # the Windows programs carry them and need no DLL of theirs. Only what decoding
-# needs is built, and each tool chain's folder is made once: configuring a
-# Windows build runs this (cmake/CompressionLibraries.cmake) and it returns at
-# once when its folder is complete.
+# needs is built. Configuring a Windows build runs this
+# (cmake/CompressionLibraries.cmake), and it returns at once when its folder is
+# complete for this script and this compiler.
 #
-#   tools/windows-deps.sh TOOLCHAIN_PREFIX DEST    e.g. x86_64-w64-mingw32 build/deps/x86_64-w64-mingw32
+#   tools/windows-deps.sh TOOLCHAIN_PREFIX [DEST]
 #
-# DEST gets include/ and lib/. The sources are fetched once into build/deps/sources.
+# Prints the folder that holds include/ and lib/: DEST, or by default one per
+# tool chain in the machine's cache ($MX_DEPS_CACHE, else
+# /var/cache/merovex-windows-deps where it can be written, else build/deps),
+# so that, like the packages the machine installs, they are built once for
+# every clone rather than in each. The sources are fetched once beside them.
 # Without a deb-src entry they come from the pool of the Debian archive apt
 # uses, checked link by link from what apt has already verified: the suite's
 # InRelease (signed) gives the checksum of its Sources index, the index that
@@ -17,14 +21,24 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 prefix=$1
-dest=$(realpath -m "$2")
-stamp="$(sha256sum tools/windows-deps.sh | cut -c1-16) $prefix"
-[ "$(cat "$dest/.complete" 2>/dev/null)" = "$stamp" ] && exit 0
+cache=${MX_DEPS_CACHE:-/var/cache/merovex-windows-deps}
+if ! mkdir -p "$cache" 2>/dev/null || [ ! -w "$cache" ]; then cache=build/deps; fi
+cache=$(realpath -m "$cache")
+# What the libraries are made of: this script and the compiler that builds them.
+stamp="$(sha256sum tools/windows-deps.sh | cut -c1-16) $prefix $("$prefix-gcc-posix" -dumpfullversion 2>/dev/null)"
+dest=$(realpath -m "${2:-$cache/$prefix-$(echo "$stamp" | sha256sum | cut -c1-12)}")
+# The messages go to the error stream: the standard one carries the folder alone.
+exec 8>&1 1>&2
+finish() { echo "$dest" >&8; exit 0; }
+[ "$(cat "$dest/.complete" 2>/dev/null)" = "$stamp" ] && finish
 started=$SECONDS
-sources=$(realpath -m build/deps/sources)
+sources=$cache/sources
 mkdir -p "$sources"
 exec 9>"$sources/.lock"
-flock 9 # the two Windows builds may configure side by side
+# The two Windows builds may configure side by side, and other clones too: one
+# fetches and builds at a time, and the second finds the work done.
+flock 9
+[ "$(cat "$dest/.complete" 2>/dev/null)" = "$stamp" ] && finish
 
 # The source package and version of an installed (or installable) binary package.
 source_of() { # binary-package → "source version"
@@ -112,7 +126,6 @@ fetch() { # binary-package
 fetch bzip2
 fetch liblzma5
 fetch libzstd1
-exec 9>&-
 
 cc=$prefix-gcc-posix
 ar=$prefix-ar
@@ -169,3 +182,4 @@ cp -r "$x/src/liblzma/api/lzma.h" "$x/src/liblzma/api/lzma" "$dest/include/"
 rm -rf "$work"
 echo "$stamp" >"$dest/.complete"
 echo "windows-deps: $prefix built in $((SECONDS - started)) s"
+finish
