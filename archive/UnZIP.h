@@ -27,12 +27,21 @@ public:
     // entries in directory order (ZipDriver.cpp).
     void ExtractArchive(platform::File& archive, platform::File& output) override;
     // Finds the end-of-central-directory record in the file's last 32 KB and
-    // reads it into EndOfCentralDir. A failure of the file layer raises
-    // EInOutError.
+    // reads it into EndOfCentralDir (with FindArchiveAnywhere: as unzip finds
+    // it, in the last 64 KB and 22 bytes, and how far the archive lies past
+    // where its offsets say). A failure of the file layer raises EInOutError.
     bool FindEndOfCentralDir(platform::File& archive);
     // Where the offsets of the central directory count from: the start of an
-    // archive that detection found through an executable's string table, else 0.
+    // archive that detection found through an executable's string table, else
+    // 0; with FindArchiveAnywhere, moved by the bytes before the archive that
+    // its offsets do not count.
     std::int32_t OffsetBase() const;
+    // Whether a run or a listing reads the archive: a ZIP kind that detection
+    // found or, with FindArchiveAnywhere, any file detection could open.
+    bool ReadsAsZip() const;
+    // The bytes before the archive that its offsets do not count, as the
+    // last FindEndOfCentralDir found them (FindArchiveAnywhere only).
+    std::int64_t PrefixBytes() const { return prefixShift_; }
     // Where the directory of the end record that FindEndOfCentralDir found
     // starts, through the Zip64 records where its fields are full.
     zip::DirectoryLocation LocateDirectory(platform::File& archive) const;
@@ -50,6 +59,13 @@ public:
     // Hears how each entry that a run begins or skips ended, after the entry's
     // events. Not one of the owner's events: the wizard leaves it unset.
     std::function<void(const EntryReport&)> OnOutcome;
+    // When set, an archive is read as unzip and 7-Zip read it, wherever it
+    // starts: one behind a script or a stub that detection does not know is
+    // found from its end record, its offsets taken as stored or shifted by
+    // the bytes before it, whichever its directory confirms; the end record
+    // is the one whose comment reaches the end of the file. The wizard
+    // leaves it unset: its archive is found as detection finds it.
+    bool FindArchiveAnywhere = false;
     // Headers the last run's directory walk found, selected or not.
     std::int64_t DirectoryEntries = 0;
     // Where set, chooses the entries of a run and of a listing in place of
@@ -59,7 +75,10 @@ public:
     std::function<bool(const ArchiveEntry&)> ChooseEntry;
 
 private:
+    std::int32_t StoredOffsetBase() const;
+
     std::int64_t endRecordPosition_ = 0;
+    std::int64_t prefixShift_ = 0;
 };
 
 } // namespace mx::archive

@@ -220,10 +220,16 @@ void ZipRun::EndStep(const std::string& name, const EntryResult& result) {
 } // namespace
 
 bool TUnZIP::FindEndOfCentralDir(platform::File& archive) {
-    const std::int32_t n = ArchiveSize >= 32768 ? 32768 : ArchiveSize - 1;
+    // A comment holds at most 65535 bytes, and the search never looks at its
+    // first byte.
+    const std::int32_t reach = FindArchiveAnywhere ? 65535 + static_cast<std::int32_t>(kEndRecordSize) + 1 : 32768;
+    const std::int32_t n = ArchiveSize >= reach ? reach : ArchiveSize - 1;
     std::int64_t position = 0;
+    prefixShift_ = 0;
     if (n >= 22) {
-        const zip::EndRecordSearch search = zip::FindEndRecord(archive, ArchiveSize - n, n);
+        const zip::EndRecordSearch search =
+            FindArchiveAnywhere ? zip::FindArchiveEnd(archive, ArchiveSize - n, n, ArchiveSize, StoredOffsetBase())
+                                : zip::FindEndRecord(archive, ArchiveSize - n, n);
         RaiseIfFailed(search.Outcome);
         if (search.Found) position = search.Position;
     }
@@ -238,6 +244,12 @@ bool TUnZIP::FindEndOfCentralDir(platform::File& archive) {
     }
     endRecordPosition_ = position;
     RaiseIfFailed(zip::ReadAt(archive, position, EndOfCentralDir, sizeof EndOfCentralDir));
+    if (FindArchiveAnywhere) {
+        const zip::DirectoryLocation stored =
+            zip::LocateDirectory(archive, endRecordPosition_, EndOfCentralDir, StoredOffsetBase());
+        RaiseIfFailed(stored.Outcome);
+        prefixShift_ = zip::PrefixShift(archive, stored);
+    }
     return true;
 }
 
@@ -245,8 +257,14 @@ zip::DirectoryLocation TUnZIP::LocateDirectory(platform::File& archive) const {
     return zip::LocateDirectory(archive, endRecordPosition_, EndOfCentralDir, OffsetBase());
 }
 
-std::int32_t TUnZIP::OffsetBase() const {
+std::int32_t TUnZIP::StoredOffsetBase() const {
     return Shared().SfxOffset > 0 && ArchiveStart == Shared().SfxOffset + 1 ? Shared().SfxOffset : 0;
+}
+
+std::int32_t TUnZIP::OffsetBase() const { return zip::Clamp32(StoredOffsetBase() + prefixShift_); }
+
+bool TUnZIP::ReadsAsZip() const {
+    return IsZipKind(ArcType()) || (FindArchiveAnywhere && ArcType() != atNA && ArcType() != atFileOpenErr);
 }
 
 void TUnZIP::ExtractArchive(platform::File& archive, platform::File& output) {
@@ -266,7 +284,7 @@ void TUnZIP::ExtractArchive(platform::File& archive, platform::File& output) {
 
     try {
         if (ArchiveFile().empty()) refuse(msgInvalidFileName);
-        if (!IsZipKind(ArcType())) refuse(msgUnsupportedArchiveType);
+        if (!ReadsAsZip()) refuse(msgUnsupportedArchiveType);
         if (!OpenForRead(archive, ArchiveFile())) refuse(msgErrorOpeningFile);
 
         FileList.Init();

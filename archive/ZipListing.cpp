@@ -21,7 +21,7 @@ ZipListing RefusedListing(std::int32_t code) {
 
 ZipListing ListZipEntries(TUnZIP& z) {
     if (z.ArchiveFile().empty()) return RefusedListing(msgInvalidFileName);
-    if (!IsZipKind(z.ArcType())) return RefusedListing(msgUnsupportedArchiveType);
+    if (!z.ReadsAsZip()) return RefusedListing(msgUnsupportedArchiveType);
     platform::File archive;
     if (!z.OpenForRead(archive, z.ArchiveFile())) return RefusedListing(msgErrorOpeningFile);
     ZipListing listing;

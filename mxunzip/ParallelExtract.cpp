@@ -412,7 +412,7 @@ bool Run::Prepare(const ArchiveEntry& e, Slot& slot, std::optional<EntryJob>& jo
 ParallelStart ExtractInParallel(TUnZIP& z, const ParallelSettings& settings, const EntryEvents& events,
                                 const std::function<std::string(const std::string&)>& nameOf) {
     // Where the run could not begin, the component tells why.
-    if (z.ArchiveFile().empty() || !IsZipKind(z.ArcType())) return ParallelStart::Declined;
+    if (z.ArchiveFile().empty() || !z.ReadsAsZip()) return ParallelStart::Declined;
     platform::File archive;
     if (!z.OpenForRead(archive, z.ArchiveFile())) return ParallelStart::Declined;
     try {

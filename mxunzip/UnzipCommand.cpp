@@ -18,6 +18,7 @@
 #include "mxunzip/Selection.h"
 #include "mxunzip/SystemReasons.h"
 #include "platform/Exception.h"
+#include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/HostPaths.h"
 
@@ -26,6 +27,20 @@ namespace mx::unzip {
 using namespace mx::archive;
 
 namespace {
+
+// Whether a file that detection knows as no ZIP kind ends as a ZIP archive
+// does: one behind a script or a stub of its own is read all the same.
+bool EndsAsZip(TUnZIP& z) {
+    platform::File file;
+    if (!z.OpenForRead(file, z.ArchiveFile())) return false;
+    bool found = false;
+    try {
+        found = z.FindEndOfCentralDir(file);
+    } catch (const Exception&) {
+    }
+    file.Close();
+    return found;
+}
 
 int DefaultJobs() {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -119,6 +134,7 @@ int ArchiveCommand::Run() {
     // Self-extractors may carry long comments or padding after the end record:
     // search the whole tail the component allows.
     z.SetZipCmntBufSize(32767);
+    z.FindArchiveAnywhere = true;
     try {
         z.SetArchiveFile(platform::FromHostPath(archive_));
     } catch (const Exception& e) {
@@ -127,7 +143,10 @@ int ArchiveCommand::Run() {
         Say(archive_, "cannot read the archive: " + e.Message());
         return kArchiveUnreadable;
     }
-    if (!IsZipKind(z.ArcType())) {
+    // An archive that starts as one (a local header first) has nothing before
+    // it; the others are looked at once more, for the warning.
+    const bool endFound = z.ArcType() != atZip && EndsAsZip(z);
+    if (!z.ReadsAsZip() || (!IsZipKind(z.ArcType()) && !endFound)) {
         // Detection takes a file it cannot open for one of no known kind.
         if (const std::string why = WhyNotOpened(archive_); !why.empty()) {
             Say(archive_, "cannot open the archive: " + why);
@@ -138,6 +157,12 @@ int ArchiveCommand::Run() {
         return kArchiveNotFound;
     }
     if (!quiet_ && options_.mode != Mode::NamesOnly) console_.out << "Archive:  " << archive_ << '\n';
+    if (endFound && z.PrefixBytes() != 0) {
+        // As unzip does: the archive is read, but it was not made whole.
+        Say(archive_, "warning: " + std::to_string(z.PrefixBytes()) +
+                          " bytes before the archive that its offsets do not count (reading it all the same)");
+        Raise(kWarning);
+    }
     // Damaged names match no pattern, but a run that takes every entry must
     // account for them.
     const bool everyEntry = options_.fileSpecs.empty();

@@ -109,12 +109,12 @@ namespace mx::archive::zip {
 
 namespace {
 DirectoryLocation LocateStored(platform::File& file, std::int64_t endRecordPosition,
-                               const std::uint8_t endRecord[kEndRecordSize]);
+                               const std::uint8_t endRecord[kEndRecordSize], std::int64_t offsetBase);
 }
 
 DirectoryLocation LocateDirectory(platform::File& file, std::int64_t endRecordPosition,
                                   const std::uint8_t endRecord[kEndRecordSize], std::int64_t offsetBase) {
-    DirectoryLocation where = LocateStored(file, endRecordPosition, endRecord);
+    DirectoryLocation where = LocateStored(file, endRecordPosition, endRecord, offsetBase);
     where.Start = where.FromEnd
                       ? static_cast<std::int64_t>(where.Offset)
                       : static_cast<std::int64_t>(std::min<std::uint64_t>(where.Offset, INT64_MAX / 2)) + offsetBase;
@@ -122,12 +122,60 @@ DirectoryLocation LocateDirectory(platform::File& file, std::int64_t endRecordPo
 }
 
 namespace {
+
+bool SignatureAt(platform::File& file, std::int64_t position, std::uint32_t signature) {
+    std::uint8_t bytes[4];
+    std::size_t got = 0;
+    return position >= 0 && ReadAt(file, position, bytes, sizeof bytes, &got).Ok() && got == sizeof bytes &&
+           Le32(bytes) == signature;
+}
+
+// The Zip64 end record the locator before the end record names, read into
+// record, where it is consistent with the end record (see LocateDirectory);
+// its position, or -1.
+std::int64_t FindZip64Record(platform::File& file, std::int64_t locatorPosition, const EndRecordView& end,
+                             std::int64_t offsetBase, std::uint8_t record[kZip64EndRecordSize], ReadOutcome& outcome) {
+    std::uint8_t locator[kZip64LocatorSize];
+    std::size_t got = 0;
+    outcome = ReadAt(file, locatorPosition, locator, sizeof locator, &got);
+    if (!outcome.Ok() || got != sizeof locator || Le32(locator) != kZip64LocatorSignature) return -1;
+    const std::uint64_t stored = Le64(locator + 8);
+    const std::int64_t beforeLocator = locatorPosition - static_cast<std::int64_t>(kZip64EndRecordSize);
+    const std::int64_t candidates[] = {
+        stored > static_cast<std::uint64_t>(INT64_MAX / 2) ? -1 : static_cast<std::int64_t>(stored) + offsetBase,
+        beforeLocator};
+    for (const std::int64_t position : candidates) {
+        if (position < 0 || position > beforeLocator) continue;
+        outcome = ReadAt(file, position, record, kZip64EndRecordSize, &got);
+        if (!outcome.Ok()) return -1;
+        if (got != kZip64EndRecordSize || Le32(record) != kZip64EndRecordSignature) continue;
+        const std::uint64_t count = Le64(record + 32);
+        const std::uint64_t size = Le64(record + 40);
+        const std::uint64_t offset = Le64(record + 48);
+        const bool agrees = (end.EntryCount() == kZip64Marker16 || end.EntryCount() == count) &&
+                            (end.DirectorySize() == kZip64Marker32 || end.DirectorySize() == size) &&
+                            (end.DirectoryOffset() == kZip64Marker32 || end.DirectoryOffset() == offset);
+        // The directory ends where the record begins, counted from where the
+        // offsets count or, for an archive behind bytes they do not count,
+        // found there. (A count the directory does not hold is its walk's
+        // business: it reports the headers missing.)
+        const bool ends =
+            size <= static_cast<std::uint64_t>(position) &&
+            (offset + size + static_cast<std::uint64_t>(offsetBase) == static_cast<std::uint64_t>(position) ||
+             SignatureAt(file, position - static_cast<std::int64_t>(size), kCentralHeaderSignature));
+        if (agrees && ends) return position;
+    }
+    return -1;
+}
+
 DirectoryLocation LocateStored(platform::File& file, std::int64_t endRecordPosition,
-                               const std::uint8_t endRecord[kEndRecordSize]) {
+                               const std::uint8_t endRecord[kEndRecordSize], std::int64_t offsetBase) {
     DirectoryLocation where;
     const EndRecordView end{endRecord};
     where.EntryCount = end.EntryCount();
     where.Offset = end.DirectoryOffset();
+    where.Size = end.DirectorySize();
+    where.RecordPosition = endRecordPosition;
     const bool full = end.EntryCount() == kZip64Marker16 || end.DirectoryOffset() == kZip64Marker32 ||
                       end.DirectorySize() == kZip64Marker32;
     if (!full) return where;
@@ -140,28 +188,90 @@ DirectoryLocation LocateStored(platform::File& file, std::int64_t endRecordPosit
         where.Offset = static_cast<std::uint64_t>(endRecordPosition) - end.DirectorySize();
         where.FromEnd = true;
     };
-    std::uint8_t locator[kZip64LocatorSize] = {};
-    if (endRecordPosition >= static_cast<std::int64_t>(kZip64LocatorSize)) {
-        where.Outcome =
-            ReadAt(file, endRecordPosition - static_cast<std::int64_t>(kZip64LocatorSize), locator, sizeof locator);
-        if (!where.Outcome.Ok()) return where;
-    }
-    if (Le32(locator) != kZip64LocatorSignature) {
+    const std::int64_t locatorPosition = endRecordPosition - static_cast<std::int64_t>(kZip64LocatorSize);
+    std::uint8_t record[kZip64EndRecordSize];
+    const std::int64_t recordPosition =
+        locatorPosition < 0 ? -1 : FindZip64Record(file, locatorPosition, end, offsetBase, record, where.Outcome);
+    if (!where.Outcome.Ok()) return where;
+    if (recordPosition < 0) {
         fromEnd();
         return where;
     }
-    const std::uint64_t recordOffset = Le64(locator + 8);
-    std::uint8_t record[kZip64EndRecordSize];
-    std::size_t got = 0;
-    if (recordOffset > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return where;
-    where.Outcome = ReadAt(file, static_cast<std::int64_t>(recordOffset), record, sizeof record, &got);
-    if (!where.Outcome.Ok() || got != sizeof record || Le32(record) != kZip64EndRecordSignature) return where;
     where.Zip64 = true;
     where.EntryCount = Le64(record + 32);
+    where.Size = Le64(record + 40);
     where.Offset = Le64(record + 48);
+    where.RecordPosition = recordPosition;
     return where;
 }
+
 } // namespace
+
+bool DirectoryConfirmed(platform::File& file, const DirectoryLocation& where) {
+    if (where.EntryCount == 0 && where.Size == 0) return true;
+    return SignatureAt(file, where.Start, kCentralHeaderSignature);
+}
+
+std::int64_t PrefixShift(platform::File& file, const DirectoryLocation& where) {
+    if (where.FromEnd || where.Size > static_cast<std::uint64_t>(where.RecordPosition) ||
+        DirectoryConfirmed(file, where))
+        return 0;
+    const std::int64_t found = where.RecordPosition - static_cast<std::int64_t>(where.Size);
+    std::uint8_t header[kCentralHeaderSize];
+    std::size_t got = 0;
+    if (!ReadAt(file, found, header, sizeof header, &got).Ok() || got != sizeof header ||
+        Le32(header) != kCentralHeaderSignature)
+        return 0;
+    const std::int64_t shift = found - where.Start;
+    // The first entry's local header confirms it too, where its offset is in
+    // the classic field: a directory merely moved elsewhere is no prefix.
+    const CentralHeaderView first{header};
+    if (first.LocalOffset() == kZip64Marker32) return shift;
+    const std::int64_t base = where.Start - static_cast<std::int64_t>(where.Offset);
+    return SignatureAt(file, static_cast<std::int64_t>(first.LocalOffset()) + base + shift, kLocalHeaderSignature)
+               ? shift
+               : 0;
+}
+
+EndRecordSearch FindArchiveEnd(platform::File& file, std::int64_t tailStart, std::int32_t length, std::int64_t fileSize,
+                               std::int64_t offsetBase) {
+    EndRecordSearch best;
+    if (length <= 0) return best;
+    std::vector<std::uint8_t> tail(static_cast<std::size_t>(length));
+    std::size_t got = 0;
+    best.Outcome = ReadAt(file, tailStart, tail.data(), tail.size(), &got);
+    if (!best.Outcome.Ok()) return best;
+    // A comment reaching the end counts most, then a directory where it is
+    // said to be, then an empty one (which any stray signature can claim).
+    constexpr int kReachesEnd = 4, kHeaderThere = 2, kEmpty = 1;
+    int bestRank = -1;
+    for (std::int64_t i = static_cast<std::int64_t>(got) - 21; i >= 1 && bestRank < kReachesEnd + kHeaderThere; --i) {
+        const std::uint8_t* record = &tail[static_cast<std::size_t>(i)];
+        if (Le32(record) != kEndRecordSignature) continue;
+        const std::int64_t position = tailStart + i;
+        const bool reachesEnd = position + static_cast<std::int64_t>(kEndRecordSize) + Le16(record + 20) == fileSize;
+        // Confirming a directory costs reads: only a candidate that could
+        // rank above the best so far is looked at.
+        const int plain = reachesEnd ? kReachesEnd : 0;
+        if (plain + kHeaderThere <= bestRank) continue;
+        std::uint8_t copy[kEndRecordSize];
+        std::memcpy(copy, record, sizeof copy);
+        const DirectoryLocation where = LocateDirectory(file, position, copy, offsetBase);
+        if (where.Outcome.Status == ReadStatus::SystemError) {
+            best.Outcome = where.Outcome;
+            return best;
+        }
+        const bool empty = where.EntryCount == 0 && where.Size == 0;
+        const bool headerThere =
+            !empty && (SignatureAt(file, where.Start, kCentralHeaderSignature) || PrefixShift(file, where) != 0);
+        const int rank = plain + (headerThere ? kHeaderThere : empty ? kEmpty : 0);
+        if (rank <= bestRank) continue;
+        bestRank = rank;
+        best.Found = true;
+        best.Position = position;
+    }
+    return best;
+}
 
 std::string FindExtraField(const std::string& extra, std::uint16_t id) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(extra.data());

@@ -49,6 +49,16 @@ struct EndRecordSearch {
 };
 EndRecordSearch FindEndRecord(platform::File& file, std::int64_t tailStart, std::int32_t length);
 
+// The end record of an archive that other tools would read, of every signature
+// in the length bytes at tailStart (the file's last, never tailStart itself),
+// as unzip and 7-Zip choose it: the one, nearest the end of the file, that
+// ranks highest by, first, a comment that reaches the end of the file, then
+// a directory found where it says (or behind a prefix: PrefixShift), then an
+// empty directory. A signature inside a comment, bytes after the archive and a
+// comment length that overshoots the file are all read so.
+EndRecordSearch FindArchiveEnd(platform::File& file, std::int64_t tailStart, std::int32_t length, std::int64_t fileSize,
+                               std::int64_t offsetBase);
+
 // Where the central directory is and how many entries it holds, from the end
 // record or, where its fields are full, from the Zip64 end record its locator
 // points to.
@@ -59,6 +69,10 @@ struct DirectoryLocation {
     std::uint64_t Offset = 0; // as stored: before any offset base
     bool FromEnd = false;     // Offset was worked out from where the end record is: a file position
     std::int64_t Start = 0;   // the file position of the first header
+    std::uint64_t Size = 0;   // the directory's size, as stored
+    // Where the directory ends when nothing lies between it and the record
+    // that describes it (the end record, or the Zip64 end record).
+    std::int64_t RecordPosition = 0;
     // A Zip64 directory beyond what a run's 32-bit positions reach is refused
     // whole, never read in part.
     bool BeyondRun(std::int64_t offsetBase) const {
@@ -67,8 +81,25 @@ struct DirectoryLocation {
 };
 // offsetBase: where the archive's offsets count from (the start of an archive
 // found inside an executable), 0 otherwise.
+//
+// A Zip64 end record is believed only where it is consistent with the end
+// record and its directory: its signature where the locator points (or, for
+// an archive behind bytes its offsets do not count, right before the
+// locator), every classic field that is not full equal to its own, and its
+// directory ending where the record begins. Else the classic fields stand,
+// so a name or comment holding the locator's signature hides no entry.
 DirectoryLocation LocateDirectory(platform::File& file, std::int64_t endRecordPosition,
                                   const std::uint8_t endRecord[kEndRecordSize], std::int64_t offsetBase);
+
+// Whether a central header, or nothing at all for an empty archive, is where
+// the directory is said to start.
+bool DirectoryConfirmed(platform::File& file, const DirectoryLocation& where);
+
+// How far past where its offsets say the archive lies, as unzip reads an
+// archive behind a stub or script that did not adjust them (`cat stub a.zip`):
+// 0 where the directory is confirmed as stored; else, where a directory is
+// found ending at the record that describes it, the distance to it; else 0.
+std::int64_t PrefixShift(platform::File& file, const DirectoryLocation& where);
 
 // The sizes and offset of an entry, with the Zip64 extra field's values put in
 // place of the classic fields that are full (0xFFFFFFFF). Missing is set when a
