@@ -38,6 +38,8 @@ DirectoryRead ReadDirectory(platform::File& file, const zip::DirectoryLocation& 
         entry.PackedSize = sizes.Sizes.Packed;
         entry.UnpackedSize = sizes.Sizes.Unpacked;
         entry.Beyond = sizes.Beyond;
+        entry.Aes =
+            h.Method() == kAesMethod ? ParseAesField(zip::FindExtraField(stored.Extra, kAesExtraId)) : AesField{};
         // As a run's 32-bit record holds it: past 2 GB it wraps, and the run
         // finds no local header there.
         entry.LocalPosition = static_cast<std::int32_t>(static_cast<std::uint32_t>(sizes.Sizes.LocalOffset) +

@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 
+#include "archive/decoders/AesDecryption.h"
 #include "archive/zip/ZipReader.h"
 
 namespace mx::platform {
@@ -35,6 +36,7 @@ struct ArchiveEntry {
     std::uint64_t UnpackedSize = 0;
     std::int64_t LocalPosition = 0;
     bool Beyond = false; // a size or offset beyond what a run's 32-bit fields hold
+    AesField Aes;        // the WinZip AES field of a method-99 entry (Strength 0: none, or not valid)
 
     CentralHeaderView View() const { return Central.View(); }
     std::uint16_t Flags() const { return View().Flags(); }
@@ -43,6 +45,9 @@ struct ArchiveEntry {
     std::uint32_t DosDateTime() const { return View().DosDateTime(); }
     std::uint32_t ExternalAttr() const { return View().ExternalAttr(); }
     bool Encrypted() const { return (Flags() & 1) != 0; }
+    bool IsAes() const { return Method() == kAesMethod && Aes.Valid(); }
+    // The compression method of the data once decrypted.
+    std::uint16_t DataMethod() const { return IsAes() ? Aes.Method : Method(); }
 };
 
 // What a filter does with an entry.

@@ -14,6 +14,7 @@ enum class EntryOutcome {
     Extracted,         // decoded and its CRC matched (written, or checked by a test run)
     SkippedByOwner,    // OnFileExists or OnBegin declined it
     CrcMismatch,       // decoded, but the bytes are not the ones stored
+    NotAuthentic,      // AES: the encrypted data is not what its authentication code covers
     WrongPassword,     // encrypted, and no password given fits
     UnsupportedMethod, // a compression method no decoder handles
     DamagedData,       // the packed data cannot be decoded
@@ -46,7 +47,8 @@ inline bool Succeeded(EntryOutcome outcome) {
 inline EntryOutcome OutcomeOfFailure(DecodeFailure failure) {
     switch (failure) {
     case failNone: return EntryOutcome::Extracted;
-    case failUnsupportedMethod: return EntryOutcome::UnsupportedMethod;
+    case failUnsupportedMethod:
+    case failCipherUnavailable: return EntryOutcome::UnsupportedMethod;
     case failWritingFile:
     case failSystemError: return EntryOutcome::WriteFailed;
     default: return EntryOutcome::DamagedData;

@@ -111,8 +111,12 @@ PlannedEntry EntryPlanner::Plan(const ArchiveEntry& entry) {
         p.EndsRun = true;
         return p;
     }
-    if ((header.Flags() & 1) && !FindPassword(header, p)) return p;
-    if (!FindDecoder(entry.Method())) {
+    if (entry.IsAes()) {
+        if (!FindAesPassword(entry, p)) return p;
+    } else if ((header.Flags() & 1) && !FindPassword(header, p)) {
+        return p;
+    }
+    if (!FindDecoder(entry.DataMethod())) {
         // Nothing could be written: no file is made, and one of that name
         // stays as it was.
         questions_.Tell(name, msgUnsupportedMethod, false);
@@ -123,9 +127,15 @@ PlannedEntry EntryPlanner::Plan(const ArchiveEntry& entry) {
     // The directory's flags and sizes say what the decoder reads, the
     // encryption header not counted.
     const auto packed = static_cast<std::int32_t>(entry.PackedSize);
-    plan.Params = DecodeParams{entry.Method(), entry.Flags(),
-                               entry.Encrypted() ? WrappingSub(packed, kEncryptionHeaderSize) : packed,
+    const std::int32_t framing = entry.IsAes()       ? entry.Aes.HeaderLength() + kAesCodeSize
+                                 : entry.Encrypted() ? kEncryptionHeaderSize
+                                                     : 0;
+    plan.Params = DecodeParams{entry.DataMethod(), entry.Flags(), WrappingSub(packed, framing),
                                static_cast<std::int32_t>(entry.UnpackedSize)};
+    if (entry.IsAes()) {
+        plan.TrailerLength = kAesCodeSize;
+        plan.ChecksCrc = entry.Aes.ChecksCrc();
+    }
     plan.Keys = keys_;
     if (!testOnly_) plan.TargetFolder = questions_.TargetFolder();
     plan.ExternalAttr = entry.ExternalAttr();
@@ -157,44 +167,44 @@ bool EntryPlanner::Overlaps(std::int64_t start, std::int64_t dataStart, std::int
     return false;
 }
 
-bool EntryPlanner::FindPassword(const LocalHeaderView& header, PlannedEntry& p) {
+bool EntryPlanner::TryPasswords(PlannedEntry& p, const std::function<std::optional<bool>(const std::string&)>& fits) {
     const std::string& name = p.Plan.OutputName;
-    std::uint8_t work[24] = {};
-    std::size_t got = 0;
-    if (archive_.Read(work + 12, 12, got) != 0) {
-        p.End = PlanEnd::Unreadable;
-        p.Outcome = EntryOutcome::DamagedData;
-        p.EndsRun = true;
-        return false;
-    }
-    p.Plan.DataPosition += static_cast<std::int64_t>(got);
-    // Every attempt decrypts the same twelve bytes: the second half stays as
-    // read. The password that fitted last is tried first, then the given ones
-    // in order, then the user is asked.
-    auto fits = [&](const std::string& password) {
-        return CheckPassword(keys_, work, kEncryptionHeaderSize, header.Flags(), header.Crc(), header.DosDateTime(),
-                             password);
+    // The password that fitted last is tried first, then the given ones in
+    // order, then the user is asked.
+    bool unavailable = false;
+    auto tryOne = [&](const std::string& password) {
+        const std::optional<bool> fit = fits(password);
+        unavailable = !fit;
+        return fit.value_or(false);
     };
-    bool ok = fits(currentPassword_);
-    for (std::size_t i = 0; !ok && i < passwords_.size(); ++i) {
+    bool ok = tryOne(currentPassword_);
+    for (std::size_t i = 0; !ok && !unavailable && i < passwords_.size(); ++i) {
         currentPassword_ = passwords_[i];
-        ok = fits(currentPassword_);
+        ok = tryOne(currentPassword_);
     }
     const bool asking = questions_.CanAskPassword();
-    for (int asked = 0; !ok && asking && asked < 3; ++asked) {
+    for (int asked = 0; !ok && !unavailable && asking && asked < 3; ++asked) {
         std::string password = currentPassword_;
         if (!questions_.AskPassword(name, password)) break;
         currentPassword_ = password;
-        if (fits(password)) {
+        if (tryOne(password)) {
             passwords_.insert(passwords_.begin(), password);
             ok = true;
             break;
         }
+        if (unavailable) break;
         currentPassword_.clear();
         questions_.Tell(name, msgInvalidPassword, true);
     }
     if (ok) return true;
     p.End = PlanEnd::Failed;
+    if (unavailable) {
+        // No password can help where the system cannot decrypt at all.
+        questions_.Tell(name, msgCipherUnavailable, false);
+        p.Outcome = EntryOutcome::UnsupportedMethod;
+        p.MessageId = msgCipherUnavailable;
+        return false;
+    }
     p.Outcome = EntryOutcome::WrongPassword;
     if (asking) {
         // Someone was asked and could not open it: the run ends with it.
@@ -205,6 +215,46 @@ bool EntryPlanner::FindPassword(const LocalHeaderView& header, PlannedEntry& p) 
     return false;
 }
 
+bool EntryPlanner::FindPassword(const LocalHeaderView& header, PlannedEntry& p) {
+    std::uint8_t work[24] = {};
+    std::size_t got = 0;
+    if (archive_.Read(work + 12, 12, got) != 0) {
+        p.End = PlanEnd::Unreadable;
+        p.Outcome = EntryOutcome::DamagedData;
+        p.EndsRun = true;
+        return false;
+    }
+    p.Plan.DataPosition += static_cast<std::int64_t>(got);
+    // Every attempt decrypts the same twelve bytes: the second half stays as read.
+    return TryPasswords(p, [&](const std::string& password) -> std::optional<bool> {
+        return CheckPassword(keys_, work, kEncryptionHeaderSize, header.Flags(), header.Crc(), header.DosDateTime(),
+                             password);
+    });
+}
+
+bool EntryPlanner::FindAesPassword(const ArchiveEntry& entry, PlannedEntry& p) {
+    // The salt and the password's check value lead the data.
+    std::uint8_t header[16 + kAesCheckSize] = {};
+    const std::size_t length = static_cast<std::size_t>(entry.Aes.HeaderLength());
+    std::size_t got = 0;
+    if (archive_.Read(header, length, got) != 0 || got != length) {
+        p.End = PlanEnd::Unreadable;
+        p.Outcome = EntryOutcome::DamagedData;
+        p.EndsRun = true;
+        return false;
+    }
+    p.Plan.DataPosition += static_cast<std::int64_t>(got);
+    const std::uint8_t* check = header + entry.Aes.SaltLength();
+    return TryPasswords(p, [&](const std::string& password) -> std::optional<bool> {
+        switch (CheckAesPassword(password, entry.Aes, header, check, p.Plan.Aes)) {
+        case AesCheck::Fits: return true;
+        case AesCheck::WrongPassword: return false;
+        case AesCheck::Unavailable: return std::nullopt;
+        }
+        return false;
+    });
+}
+
 bool EntryOutput::Write(const std::uint8_t* data, std::int32_t& count) {
     if (target_ == nullptr) return true;
     return WriteWhole(*target_, data, count);
@@ -212,12 +262,45 @@ bool EntryOutput::Write(const std::uint8_t* data, std::int32_t& count) {
 
 namespace {
 
+// Whether an AES entry's data, the rest its decoder did not read included, is
+// what the code stored after it covers.
+bool AuthenticRest(DecoderIO& io, AesDecryption& aes, const EntryPlan& plan) {
+    platform::File& archive = io.Archive();
+    std::int64_t left = static_cast<std::int64_t>(plan.Params.PackedSize) - io.Fetched();
+    if (archive.Seek(plan.DataPosition + io.Fetched()) != 0) return false;
+    std::uint8_t buffer[4096];
+    while (left > 0) {
+        std::size_t got = 0;
+        const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(left, sizeof buffer));
+        if (archive.Read(buffer, want, got) != 0 || got == 0 || !aes.Authenticate(buffer, got)) return false;
+        left -= static_cast<std::int64_t>(got);
+    }
+    std::uint8_t code[kAesCodeSize];
+    std::size_t got = 0;
+    return archive.Read(code, sizeof code, got) == 0 && got == sizeof code && aes.Authentic(code);
+}
+
 EntryOutcome RunDecoder(DecodeStation& s, const EntryPlan& plan, platform::File* output, const EntryTeller& tell,
                         EntryResult& result) {
     s.Sink.Begin(output, plan);
     DecoderIO& io = s.Io;
     CheckIo(io.Archive().Seek(plan.DataPosition));
     io.Keys = plan.Keys;
+    AesDecryption aes;
+    struct CipherInPlace {
+        DecoderIO& io;
+        ~CipherInPlace() { io.Cipher = nullptr; }
+    } cipherInPlace{io};
+    const bool isAes = plan.Aes.Strength != 0;
+    if (isAes) {
+        if (!aes.Start(plan.Aes)) {
+            result.MessageId = msgCipherUnavailable;
+            tell(plan.OutputName, msgCipherUnavailable);
+            s.Sink.Finish();
+            return EntryOutcome::UnsupportedMethod;
+        }
+        io.Cipher = &aes;
+    }
     io.BeginEntry(plan.Params);
     const DecodeFailure failure = io.RunDecoder();
     // The decoder's own failures are told at once, as they happen; a failure
@@ -233,6 +316,14 @@ EntryOutcome RunDecoder(DecodeStation& s, const EntryPlan& plan, platform::File*
         result.MessageId = e.Failure;
         tell(plan.OutputName, e.Failure);
         throw;
+    }
+    // Data that decoded may still not be what was stored, and data that did
+    // not decode is best explained by its code: altered, or decrypted with a
+    // password that only happened to pass the check.
+    if (isAes && failure != failSystemError && failure != failCipherUnavailable && !AuthenticRest(io, aes, plan)) {
+        result.MessageId = msgNotAuthentic;
+        tell(plan.OutputName, msgNotAuthentic);
+        return EntryOutcome::NotAuthentic;
     }
     return OutcomeOfFailure(failure);
 }
@@ -338,7 +429,12 @@ EntryResult DecodeEntry(DecodeStation& s, const EntryPlan& plan, const EntryTell
         if (r.Outcome == EntryOutcome::Extracted) r.Outcome = EntryOutcome::WriteFailed;
     }
     r.Checked = decoded && !closeFailed;
-    r.CrcPass = r.Checked && !writeFailed && (s.Io.CrcRegister ^ 0xFFFFFFFFu) == plan.ExpectedCrc;
+    // AE-2 stores no CRC: its authentication code, checked in decoding,
+    // stands for it.
+    r.CrcPass = r.Checked && !writeFailed &&
+                (plan.ChecksCrc
+                     ? r.Outcome != EntryOutcome::NotAuthentic && (s.Io.CrcRegister ^ 0xFFFFFFFFu) == plan.ExpectedCrc
+                     : r.Outcome == EntryOutcome::Extracted);
     if (r.Outcome == EntryOutcome::Extracted && !r.CrcPass)
         r.Outcome = r.Checked ? EntryOutcome::CrcMismatch : EntryOutcome::WriteFailed;
     if (r.Outcome == EntryOutcome::CrcMismatch) r.MessageId = msgCrcCheckFailed;

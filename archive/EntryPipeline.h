@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "archive/EntryOutcome.h"
 #include "archive/StoredNames.h"
 #include "archive/StringList.h"
+#include "archive/decoders/AesDecryption.h"
 #include "archive/decoders/DecodeRun.h"
 #include "archive/decoders/Decryption.h"
 
@@ -44,7 +46,11 @@ struct EntryPlan {
     std::int64_t DataPosition = 0; // the packed data, after any encryption header
     DecodeParams Params;           // PackedSize without the encryption header
     ZipKeys Keys;                  // ready for the data of an encrypted entry
+    AesKeys Aes;                   // an AES entry's keys (Strength 0: none)
+    // Bytes after the packed data that the decode step reads: the AES code.
+    std::int32_t TrailerLength = 0;
     std::uint32_t ExpectedCrc = 0;
+    bool ChecksCrc = true;      // AE-2 leaves the CRC out
     std::uint32_t FileDate = 0; // the DOS date and time the file gets
     std::uint32_t ExternalAttr = 0;
     bool TestOnly = false; // decode and check; no file is made
@@ -114,6 +120,10 @@ public:
 
 private:
     bool FindPassword(const LocalHeaderView& header, PlannedEntry& planned);
+    bool FindAesPassword(const ArchiveEntry& entry, PlannedEntry& planned);
+    // Tries the last password that fitted, the given ones, then asks; fits
+    // says whether one fits, or nullopt when none can be tried at all.
+    bool TryPasswords(PlannedEntry& planned, const std::function<std::optional<bool>(const std::string&)>& fits);
     // Whether the entry whose local header starts at start, its data at
     // dataStart, and whose declared data ends at end, overlaps an entry
     // planned before, or its header the directory; if not, it is noted.

@@ -32,6 +32,8 @@ constexpr std::pair<std::int32_t, const char*> kMessages[] = {
     {msgOverlappingEntries, "Entries overlap each other's data (a possible zip bomb): archive refused"},
     {msgDamagedName, "The entry's stored name is damaged (empty, or cut by a NUL)"},
     {msgNoFileName, "The entry's name leaves no file name to write"},
+    {msgCipherUnavailable, "AES decryption is not available on this system"},
+    {msgNotAuthentic, "The data fails its authentication code: damaged or altered"},
 };
 } // namespace
 

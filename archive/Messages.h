@@ -34,6 +34,8 @@ enum MessageId : std::int32_t {
     msgOverlappingEntries = 26606,
     msgDamagedName = 26607,
     msgNoFileName = 26608,
+    msgCipherUnavailable = failCipherUnavailable,
+    msgNotAuthentic = 26610,
 };
 
 // The text of a message id; an id outside the table gives an empty text.

@@ -213,7 +213,7 @@ void ZipRun::EndStep(const std::string& name, const EntryResult& result) {
     TUnZIP& z = z_;
     if (z.OnEnd)
         z.OnEnd(&z, name, result.CrcPass);
-    else if (result.Checked && !result.CrcPass)
+    else if (result.Checked && !result.CrcPass && result.Outcome != EntryOutcome::NotAuthentic)
         z.ReportError(name, "", "0", msgCrcCheckFailed);
 }
 

@@ -52,7 +52,7 @@ std::string FailureReason(const archive::EntryReport& report, const EntryTraits&
     // up on it: a right password would not help.
     if (report.Outcome == EntryOutcome::UnsupportedMethod || report.Outcome == EntryOutcome::WrongPassword) {
         if (traits.StrongEncryption()) return "strong encryption is not supported";
-        if (traits.Aes()) return "AES encryption is not supported (method 99)";
+        if (traits.UnreadableAes()) return "AES encryption without a valid AES field (method 99) is not supported";
     }
     switch (report.Outcome) {
     case EntryOutcome::UnsupportedMethod:

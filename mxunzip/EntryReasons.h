@@ -12,11 +12,14 @@ namespace mx::unzip {
 
 // What the listing and the messages need of an entry beyond its report.
 struct EntryTraits {
-    std::uint16_t method = 0;
+    std::uint16_t method = 0; // of the data as decrypted (an AES entry's from its AES field)
     std::uint16_t flags = 0;
     std::uint32_t crc = 0;
+    bool aes = false;      // stored with method 99
+    bool aesKnown = false; // and with an AES field we can read
     bool StrongEncryption() const { return (flags & 0x40) != 0; }
-    bool Aes() const { return method == 99; }
+    // Encrypted in a way no password opens here.
+    bool UnreadableAes() const { return aes && !aesKnown; }
 };
 
 // The name of a compression method by its number ("Deflate", "BZip2" ...),

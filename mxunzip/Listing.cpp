@@ -83,14 +83,14 @@ int ListArchive(TUnZIP& z, Mode mode, const std::string& archiveName, Console& c
         if (verbose) {
             char crc[16];
             std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(e.Crc()));
-            out << std::setw(10) << e.UnpackedSize << "  " << std::left << std::setw(10) << MethodName(e.Method())
+            out << std::setw(10) << e.UnpackedSize << "  " << std::left << std::setw(10) << MethodName(e.DataMethod())
                 << std::right << " " << std::setw(9) << e.PackedSize << "  " << std::setw(5)
                 << Ratio(e.PackedSize, e.UnpackedSize) << "  " << DosDateText(e.DosDateTime()) << "  " << crc << "  "
                 << name << '\n';
         } else {
             out << std::setw(10) << e.UnpackedSize << "  " << std::setw(9) << e.PackedSize << "  " << std::left
-                << std::setw(8) << MethodName(e.Method()) << std::right << "  " << DosDateText(e.DosDateTime()) << "  "
-                << name << '\n';
+                << std::setw(8) << MethodName(e.DataMethod()) << std::right << "  " << DosDateText(e.DosDateTime())
+                << "  " << name << '\n';
         }
         totalLength += e.UnpackedSize;
         totalPacked += e.PackedSize;

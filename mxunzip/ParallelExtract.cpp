@@ -390,7 +390,8 @@ bool Run::Prepare(const ArchiveEntry& e, Slot& slot, std::optional<EntryJob>& jo
     }
     EntryJob j;
     j.plan = std::move(p.Plan);
-    const std::int32_t packed = j.plan.Params.PackedSize;
+    // With what the decode step reads after the data (an AES entry's code).
+    const std::int32_t packed = j.plan.Params.PackedSize < 0 ? -1 : j.plan.Params.PackedSize + j.plan.TrailerLength;
     if (packed >= 0 && packed < kReadAlongLimit) {
         // Read here, through the block the local header came from, as the
         // decoder would read it: what the file holds of it, up to its size.

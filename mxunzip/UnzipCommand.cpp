@@ -52,7 +52,8 @@ int StatusOf(EntryOutcome outcome, const EntryTraits& traits) {
     switch (outcome) {
     case EntryOutcome::Extracted:
     case EntryOutcome::SkippedByOwner: return kAllWell;
-    case EntryOutcome::WrongPassword: return traits.Aes() || traits.StrongEncryption() ? kUnsupported : kWrongPassword;
+    case EntryOutcome::WrongPassword:
+        return traits.UnreadableAes() || traits.StrongEncryption() ? kUnsupported : kWrongPassword;
     case EntryOutcome::UnsupportedMethod:
     case EntryOutcome::BeyondLimits: return kUnsupported;
     case EntryOutcome::WriteFailed: return kWriteFailed;
@@ -168,7 +169,8 @@ int ArchiveCommand::Run() {
     const bool everyEntry = options_.fileSpecs.empty();
     z.ChooseEntry = [&](const ArchiveEntry& e) {
         const bool taken = (e.NameDamaged && everyEntry) || (!e.Name.empty() && selection_.Chooses(e.Name));
-        if (taken && !e.Folder) traits_.push_back(EntryTraits{e.Method(), e.Flags(), e.Crc()});
+        if (taken && !e.Folder)
+            traits_.push_back(EntryTraits{e.DataMethod(), e.Flags(), e.Crc(), e.Method() == kAesMethod, e.IsAes()});
         return taken;
     };
     switch (options_.mode) {
@@ -245,7 +247,7 @@ void ArchiveCommand::Outcome(const EntryReport& report) {
         Raise(kRefusedAsBomb);
         return;
     case EntryOutcome::WrongPassword:
-        if (!traits.Aes() && !traits.StrongEncryption()) ++wrongPassword_;
+        if (!traits.UnreadableAes() && !traits.StrongEncryption()) ++wrongPassword_;
         [[fallthrough]];
     default:
         ++failed_;
@@ -254,7 +256,7 @@ void ArchiveCommand::Outcome(const EntryReport& report) {
             systemError = WhyNoFile(report.Name);
         Say(name, FailureReason(report, traits, systemError));
         // A wrong password weighs once the run is over, by what else went well.
-        if (report.Outcome != EntryOutcome::WrongPassword || traits.Aes() || traits.StrongEncryption())
+        if (report.Outcome != EntryOutcome::WrongPassword || traits.UnreadableAes() || traits.StrongEncryption())
             Raise(StatusOf(report.Outcome, traits));
     }
 }
@@ -324,7 +326,8 @@ void ArchiveCommand::TellRefused() {
 
 std::optional<std::string> ArchiveCommand::AskPassword(const std::string& name) {
     // Every entry before was told: this one's traits are first.
-    if (!traits_.empty() && (traits_.front().Aes() || traits_.front().StrongEncryption())) return std::nullopt;
+    if (!traits_.empty() && (traits_.front().UnreadableAes() || traits_.front().StrongEncryption()))
+        return std::nullopt;
     EndLine();
     if (name == lastAsked_) console_.err << "mxunzip: " << Shown(name) << ": incorrect password\n";
     lastAsked_ = name;

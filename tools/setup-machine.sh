@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ googletest zlib1g-dev # native build and unit tests
   libbz2-dev liblzma-dev libzstd-dev        # the bzip2, LZMA, xz and Zstandard decoders' libraries
+  libssl-dev                                # AES: OpenSSL's libcrypto (Windows builds use CNG)
   clang clang-format libclang-rt-14-dev     # format check, the sanitizer build and libFuzzer targets
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64
   wine64 xvfb xauth xdotool liblnk-utils    # running and driving the Windows builds

@@ -20,6 +20,8 @@ enum DecodeFailure : std::int32_t {
     // Ours: the data goes on past the size the directory declares. What fits
     // the declared size is written, the rest nowhere.
     failMoreThanDeclared = 26603,
+    // Ours: the system offers no AES (or it failed mid-entry).
+    failCipherUnavailable = 26609,
 };
 
 } // namespace mx::archive

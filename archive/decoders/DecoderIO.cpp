@@ -25,6 +25,7 @@ void DecoderIO::BeginEntry(const DecodeParams& params) {
     InCount = 0;
     OutCount = 0;
     TotalOut = 0;
+    fetched_ = 0;
 }
 
 DecodeFailure DecoderIO::RunDecoder() {
@@ -61,7 +62,11 @@ std::int32_t DecoderIO::ReadInByte() {
         std::size_t got = 0;
         if (want > 0 && archive_.Read(InBuf, static_cast<std::size_t>(want), got) != 0) got = 0;
         InCount = static_cast<std::int32_t>(got);
-        if (InCount > 0 && Encrypted()) Keys.DecryptBuffer(InBuf, static_cast<std::size_t>(InCount));
+        fetched_ += InCount;
+        if (InCount > 0 && Cipher != nullptr)
+            Cipher->Decrypt(InBuf, static_cast<std::size_t>(InCount));
+        else if (InCount > 0 && Encrypted())
+            Keys.DecryptBuffer(InBuf, static_cast<std::size_t>(InCount));
         InPos = 0;
     }
     if (InCount == 0) {

@@ -59,6 +59,14 @@ public:
     DecodeFailure Failure;
 };
 
+// Decrypts an entry's data as it is read, chunk by chunk, in order: an
+// encryption other than the traditional one (ZipKeys).
+class DataCipher {
+public:
+    virtual ~DataCipher() = default;
+    virtual void Decrypt(std::uint8_t* data, std::size_t count) = 0;
+};
+
 // The deflate decoder's loops. Fastest: the word-at-a-time loop, in its build
 // for the processor in hand (BMI2 where it has it). EveryProcessor: that loop
 // in the build for every processor. ByteAtATime: the byte-at-a-time reader
@@ -176,6 +184,10 @@ public:
     std::uint16_t DictPos = 0;
     std::int32_t ExpandState = 0;
     ZipKeys Keys;
+    // Where set (for one entry), decrypts its data in place of Keys.
+    DataCipher* Cipher = nullptr;
+    // The packed bytes read from the archive for this entry so far.
+    std::int64_t Fetched() const { return fetched_; }
 
 private:
     std::int32_t NextInByteInFull();
@@ -190,6 +202,7 @@ private:
     OutputSink& sink_;
     DecodeParams entry_;
     DecodeFailure failure_ = failNone;
+    std::int64_t fetched_ = 0;
     // What the declared size still allows: UnpackedSize as the unsigned count
     // it is (classic sizes past 2 GB arrive negative), less what was written.
     std::uint32_t outLeft_ = 0;

@@ -199,6 +199,7 @@ TEST(ArchiverRoundTrip, CompressedMethodsOfOtherArchivers) {
         std::string command; // run in the source folder; {out} is the archive; empty: built here
         int method;
         std::string packer = {}; // for archives built here: the program that packs a file
+        std::string password = {};
     };
     const Writer writers[] = {
         {"7z Deflate64", "7z", "7z a -bd -tzip -mm=Deflate64 -mx=9 {out} . >/dev/null", 9},
@@ -212,6 +213,13 @@ TEST(ArchiverRoundTrip, CompressedMethodsOfOtherArchivers) {
         {"xz, two streams a file", "xz", "", 95, "(head -c 1000 | xz -c; xz -c)"},
         {"zstd -19 around each file", "zstd", "", 93, "zstd -q -19 -c"},
         {"zstd --long=27, two frames a file", "zstd", "", 93, "(head -c 1000 | zstd -q -c; zstd -q --long=27 -c)"},
+        {"7z AES-128, Deflate", "7z", "7z a -bd -tzip -mem=AES128 -pSecret {out} . >/dev/null", 99, {}, "Secret"},
+        {"7z AES-256, BZip2",
+         "7z",
+         "7z a -bd -tzip -mem=AES256 -mm=BZip2 -pSecret {out} . >/dev/null",
+         99,
+         {},
+         "Secret"},
     };
     for (const Writer& w : writers) {
         SCOPED_TRACE(w.what);
@@ -233,10 +241,16 @@ TEST(ArchiverRoundTrip, CompressedMethodsOfOtherArchivers) {
         }
         ASSERT_TRUE(CentralMethodsOf(ReadHostFile(archive)).contains(w.method)) << "the writer used another method";
 
-        MxUnzipResult r = RunMxUnzip({"-oq", "-d", dir.HostPath() + "/ours", archive});
+        std::vector<std::string> password;
+        if (!w.password.empty()) password = {"-P", w.password};
+        auto with = [&](std::vector<std::string> args) {
+            args.insert(args.begin(), password.begin(), password.end());
+            return args;
+        };
+        MxUnzipResult r = RunMxUnzip(with({"-oq", "-d", dir.HostPath() + "/ours", archive}));
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(ReadTree(dir.HostPath() + "/ours"), ReadTree(src));
-        MxUnzipResult tested = RunMxUnzip({"-t", "-q", archive});
+        MxUnzipResult tested = RunMxUnzip(with({"-t", "-q", archive}));
         EXPECT_EQ(tested.status, 0) << tested.err;
     }
 }

@@ -1,7 +1,11 @@
 #include "tools/zipbuilder/ZipBuilder.h"
 
+#include <stdexcept>
+
+#include "archive/decoders/AesDecryption.h"
 #include "archive/decoders/Crc32.h"
 #include "archive/decoders/Decryption.h"
+#include "platform/Crypto.h"
 
 namespace mx::zipbuilder {
 
@@ -33,6 +37,39 @@ std::string Encrypt(const std::string& plain, const std::string& password, const
     }
     return out;
 }
+// WinZip AES: the salt, the password's check value, the data in counter mode,
+// the first ten bytes of the HMAC of what was encrypted.
+std::string EncryptAes(const std::string& plain, const std::string& password, std::uint8_t strength) {
+    namespace crypto = platform::crypto;
+    const archive::AesField field{.Strength = strength};
+    const auto keyLength = static_cast<std::size_t>(field.KeyLength());
+    std::string salt;
+    for (int i = 0; i < field.SaltLength(); ++i)
+        salt += static_cast<char>(0x31 + i);
+    std::uint8_t derived[66];
+    crypto::AesBlocks aes;
+    crypto::HmacSha1 mac;
+    if (!crypto::DerivePbkdf2Sha1(password, reinterpret_cast<const std::uint8_t*>(salt.data()), salt.size(), 1000,
+                                  derived, 2 * keyLength + 2) ||
+        !aes.SetKey(derived, keyLength) || !mac.Start(derived + keyLength, keyLength))
+        throw std::runtime_error("no AES here");
+    std::string out = salt + std::string(reinterpret_cast<const char*>(derived + 2 * keyLength), 2);
+    std::string data = plain;
+    for (std::size_t at = 0; at < data.size(); at += 16) {
+        std::uint8_t counter[16] = {}, stream[16];
+        const std::uint64_t n = at / 16 + 1;
+        for (int i = 0; i < 8; ++i)
+            counter[i] = static_cast<std::uint8_t>(n >> (8 * i));
+        aes.Encrypt(counter, stream, 1);
+        for (std::size_t i = at; i < data.size() && i < at + 16; ++i)
+            data[i] = static_cast<char>(data[i] ^ stream[i - at]);
+    }
+    std::uint8_t code[crypto::HmacSha1::kSize];
+    mac.Add(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+    mac.Finish(code);
+    return out + data + std::string(reinterpret_cast<const char*>(code), archive::kAesCodeSize);
+}
+
 } // namespace
 
 std::uint32_t Crc32Of(const std::string& data) {
@@ -77,9 +114,16 @@ BuiltZip BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipLayout& lay
         std::uint16_t flags = e.flags;
         if (!e.password.empty()) flags |= 1;
         if (e.dataDescriptor) flags |= 8;
-        std::uint32_t crc = e.crc.value_or(Crc32Of(e.data));
+        const bool aes = e.aesStrength != 0 && !e.password.empty();
+        std::uint32_t crc = e.crc.value_or(aes && e.aesVersion == 2 ? 0 : Crc32Of(e.data));
         std::string packed = e.method == 0 ? e.data : e.packed;
-        if (!e.password.empty()) {
+        const std::uint16_t method = aes ? archive::kAesMethod : e.method;
+        std::string extra = e.extra;
+        if (aes) {
+            extra += Le16(archive::kAesExtraId) + Le16(7) + Le16(e.aesVersion) + "AE" +
+                     static_cast<char>(e.aesStrength) + Le16(e.method);
+            packed = EncryptAes(packed, e.password, e.aesStrength);
+        } else if (!e.password.empty()) {
             auto check = static_cast<std::uint8_t>(e.dataDescriptor ? (e.dosDateTime >> 8) & 0xFF : crc >> 24);
             packed = Encrypt(packed, e.password, e.encryptionFiller, check);
         }
@@ -89,14 +133,14 @@ BuiltZip BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipLayout& lay
         Add32(out, e.localSignature);
         Add16(out, e.versionNeeded);
         Add16(out, flags);
-        Add16(out, e.method);
+        Add16(out, method);
         Add32(out, e.localDosDateTime.value_or(e.dosDateTime));
         Add32(out, e.dataDescriptor ? 0 : crc);
         Add32(out, e.dataDescriptor ? 0 : static_cast<std::uint32_t>(packed.size()));
         Add32(out, e.dataDescriptor ? 0 : static_cast<std::uint32_t>(e.data.size()));
         Add16(out, static_cast<std::uint32_t>(localName.size()));
-        Add16(out, static_cast<std::uint32_t>(e.extra.size()));
-        out += localName + e.extra + packed;
+        Add16(out, static_cast<std::uint32_t>(extra.size()));
+        out += localName + extra + packed;
         if (e.dataDescriptor) {
             Add32(out, kDataDescriptorSignature);
             Add32(out, crc);
@@ -107,19 +151,19 @@ BuiltZip BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipLayout& lay
         Add16(central, 20); // made by: MS-DOS, 2.0
         Add16(central, e.versionNeeded);
         Add16(central, flags);
-        Add16(central, e.method);
+        Add16(central, method);
         Add32(central, e.dosDateTime);
         Add32(central, crc);
         Add32(central, static_cast<std::uint32_t>(packed.size()));
         Add32(central, static_cast<std::uint32_t>(e.data.size()));
         Add16(central, static_cast<std::uint32_t>(e.name.size()));
-        Add16(central, static_cast<std::uint32_t>(e.extra.size()));
+        Add16(central, static_cast<std::uint32_t>(extra.size()));
         Add16(central, static_cast<std::uint32_t>(e.comment.size()));
         Add16(central, 0);
         Add16(central, 0);
         Add32(central, e.externalAttr);
         Add32(central, offset - base);
-        central += e.name + e.extra + e.comment;
+        central += e.name + extra + e.comment;
     }
     built.centralOffset = static_cast<std::uint32_t>(out.size());
     out += central;

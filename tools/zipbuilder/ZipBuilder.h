@@ -29,6 +29,11 @@ struct ZipEntrySpec {
     std::optional<std::string> localName;
     std::uint32_t localSignature = archive::kLocalHeaderSignature;
     bool dataDescriptor = false; // sets flag bit 3 and appends a descriptor
+    // WinZip AES in place of the traditional encryption (with password): 1,
+    // 2 or 3 for 128, 192 or 256 bits. The entry is then stored as method 99
+    // with its AES field naming method; version 2 (AE-2) leaves the CRC out.
+    std::uint8_t aesStrength = 0;
+    std::uint16_t aesVersion = 2;
 };
 
 struct ZipLayout {
