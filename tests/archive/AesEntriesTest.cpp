@@ -20,7 +20,7 @@ using Journal = std::vector<std::string>;
 
 namespace {
 
-std::string Text(std::size_t n) {
+std::string CompressibleText(std::size_t n) {
     std::string s;
     for (std::size_t i = 0; s.size() < n; ++i)
         s += "line " + std::to_string(i) + " of a file that compresses\n";
@@ -28,12 +28,12 @@ std::string Text(std::size_t n) {
     return s;
 }
 
-ZipEntrySpec Aes(const std::string& name, const std::string& data, std::uint8_t strength, std::uint16_t version) {
+ZipEntrySpec AesEntry(const std::string& name, const std::string& data, std::uint8_t strength, std::uint16_t version) {
     return {.name = name, .data = data, .password = "secret", .aesStrength = strength, .aesVersion = version};
 }
 
 // Where the packed data of the archive's first entry starts.
-std::size_t DataStart(const std::string& bytes) {
+std::size_t FirstDataStart(const std::string& bytes) {
     auto le16 = [&](std::size_t at) {
         return static_cast<std::size_t>(static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1])
                                                                                    << 8);
@@ -41,13 +41,13 @@ std::size_t DataStart(const std::string& bytes) {
     return 30 + le16(26) + le16(28);
 }
 
-struct Told {
+struct MxunzipTold {
     int status;
     std::string err;
     std::string out;
 };
 
-Told TestWithMxunzip(const std::string& bytes, const std::string& password) {
+MxunzipTold TestWithMxunzip(const std::string& bytes, const std::string& password) {
     mx::test::TempFolder dir;
     dir.WriteFile("a.zip", bytes);
     mx::unzip::Options options;
@@ -64,14 +64,15 @@ Told TestWithMxunzip(const std::string& bytes, const std::string& password) {
 
 TEST(AesEntries, EveryStrengthAndVersionOpensWithItsPasswordStoredOrDeflated) {
     const std::string small = "a few bytes\n";
-    const std::string large = Text(200000); // several reads, a part block at the end
+    const std::string large = CompressibleText(200000); // several reads, a part block at the end
     for (std::uint8_t strength : {1, 2, 3}) {
         for (std::uint16_t version : {1, 2}) {
             const std::string what = "AES-" + std::to_string(64 + 64 * strength) + ", AE-" + std::to_string(version);
             ZipRun r;
             r.z.Passwords().push_back("secret");
-            r.Prepare(BuildZip({Aes("small.txt", small, strength, version), Aes("large.txt", large, strength, version),
-                                Aes("empty.txt", "", strength, version)})
+            r.Prepare(BuildZip({AesEntry("small.txt", small, strength, version),
+                                AesEntry("large.txt", large, strength, version),
+                                AesEntry("empty.txt", "", strength, version)})
                           .bytes);
             EXPECT_EQ(r.Extract(),
                       (Journal{"activate", "begin small.txt 1", "end small.txt pass", "begin large.txt 2",
@@ -88,16 +89,16 @@ TEST(AesEntries, ThePasswordsCheckValuePicksTheOneThatFits) {
     ZipRun r;
     for (const char* p : {"first", "second", "secret", "last"})
         r.z.Passwords().push_back(p);
-    r.Prepare(BuildZip({Aes("a.txt", "alpha\n", 3, 2)}).bytes);
+    r.Prepare(BuildZip({AesEntry("a.txt", "alpha\n", 3, 2)}).bytes);
     EXPECT_EQ(r.Extract(), (Journal{"activate", "begin a.txt 1", "end a.txt pass", "deactivate"}));
     EXPECT_EQ(r.Out("a.txt"), "alpha\n");
 }
 
 TEST(AesEntries, AWrongPasswordAlteredCodeAlteredDataAndAlteredCrcAreToldApart) {
-    const std::string data = Text(5000);
-    const std::string ae1 = BuildZip({Aes("f.txt", data, 3, 1)}).bytes;
-    const std::string ae2 = BuildZip({Aes("f.txt", data, 3, 2)}).bytes;
-    const std::size_t start = DataStart(ae2);
+    const std::string data = CompressibleText(5000);
+    const std::string ae1 = BuildZip({AesEntry("f.txt", data, 3, 1)}).bytes;
+    const std::string ae2 = BuildZip({AesEntry("f.txt", data, 3, 2)}).bytes;
+    const std::size_t start = FirstDataStart(ae2);
     const std::size_t code = start + 16 + 2 + data.size(); // salt, check value, data
     auto altered = [](std::string bytes, std::size_t at) {
         bytes[at] = static_cast<char>(bytes[at] ^ 1);
@@ -122,7 +123,7 @@ TEST(AesEntries, AWrongPasswordAlteredCodeAlteredDataAndAlteredCrcAreToldApart) 
         {"AE-2 with an altered CRC (it stores none)", altered(ae2, 14), "secret", mx::unzip::kAllWell, ""},
     };
     for (const Case& c : cases) {
-        const Told told = TestWithMxunzip(c.bytes, c.password);
+        const MxunzipTold told = TestWithMxunzip(c.bytes, c.password);
         EXPECT_EQ(told.status, c.status) << c.what << "\n" << told.err;
         if (*c.told != '\0') {
             EXPECT_NE(told.err.find(c.told), std::string::npos) << c.what << "\n" << told.err;
@@ -133,13 +134,13 @@ TEST(AesEntries, AWrongPasswordAlteredCodeAlteredDataAndAlteredCrcAreToldApart) 
 }
 
 TEST(AesEntries, AnAesEntryWithoutAValidFieldIsRefusedAsWhatItIs) {
-    ZipEntrySpec odd = Aes("odd.txt", "o", 3, 2);
+    ZipEntrySpec odd = AesEntry("odd.txt", "o", 3, 2);
     odd.aesStrength = 0;
     odd.method = kAesMethod;
     odd.packed = "0123456789012345678901234567";
     odd.password.clear();
     odd.flags = 1;
-    const Told told = TestWithMxunzip(BuildZip({odd}).bytes, "secret");
+    const MxunzipTold told = TestWithMxunzip(BuildZip({odd}).bytes, "secret");
     EXPECT_EQ(told.status, mx::unzip::kUnsupported) << told.err;
     EXPECT_NE(told.err.find("AES"), std::string::npos) << told.err;
 }

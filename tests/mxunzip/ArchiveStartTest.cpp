@@ -15,12 +15,11 @@
 using namespace mx::unzip;
 using mx::zipbuilder::BuildZip;
 using mx::zipbuilder::BuiltZip;
-using mx::zipbuilder::Le16;
-using mx::zipbuilder::Le32;
-using mx::zipbuilder::Le64;
 using mx::zipbuilder::Stored;
 using mx::zipbuilder::ZipEntrySpec;
 using mx::zipbuilder::ZipLayout;
+
+namespace zb = mx::zipbuilder;
 
 namespace {
 
@@ -40,20 +39,20 @@ std::string LocatorInAComment() {
         entries.push_back(Stored("f" + std::to_string(i) + ".txt", std::string(40, static_cast<char>('a' + i))));
     const BuiltZip plain = BuildZip(entries);
     const std::uint32_t fakeAt = plain.localOffsets[0] + 30 + 6; // the first entry's data
-    entries.back().comment =
-        mx::zipbuilder::SignatureBytes(mx::archive::kZip64LocatorSignature) + Le32(0) + Le64(fakeAt) + Le32(1);
+    entries.back().comment = mx::zipbuilder::SignatureBytes(mx::archive::kZip64LocatorSignature) + zb::Le32(0) +
+                             zb::Le64(fakeAt) + zb::Le32(1);
     BuiltZip built = BuildZip(entries);
     const std::size_t lastHeader = built.bytes.rfind(std::string("PK\x01\x02", 4));
-    const std::string fake = mx::zipbuilder::SignatureBytes(mx::archive::kZip64EndRecordSignature) + Le64(44) +
-                             Le16(45) + Le16(45) + Le32(0) + Le32(0) + Le64(1) + Le64(1) +
-                             Le64(built.bytes.size() - 22 - lastHeader) + Le64(lastHeader);
+    const std::string fake = mx::zipbuilder::SignatureBytes(mx::archive::kZip64EndRecordSignature) + zb::Le64(44) +
+                             zb::Le16(45) + zb::Le16(45) + zb::Le32(0) + zb::Le32(0) + zb::Le64(1) + zb::Le64(1) +
+                             zb::Le64(built.bytes.size() - 22 - lastHeader) + zb::Le64(lastHeader);
     entries.front().data = fake;
     built = BuildZip(entries);
     mx::zipbuilder::PutLe32(built.bytes, built.bytes.size() - 22 + 16, 0xFFFFFFFF);
     return built.bytes;
 }
 
-struct Row {
+struct ArchiveStartRow {
     const char* what;
     std::string bytes;
     int status;
@@ -67,7 +66,7 @@ TEST(MxUnzipArchiveStart, ArchivesAreFoundWhereverTheyStartAndWhateverFollowsThe
     std::string overshooting = BuildZip(TwoEntries()).bytes;
     mx::zipbuilder::PutLe16(overshooting, overshooting.size() - 2, 500);
     const std::string behindEnd = std::string(300, 'x') + EndRecordSignature() + std::string(18, '\0');
-    const Row rows[] = {
+    const ArchiveStartRow rows[] = {
         {"a script before it, offsets counted from the archive",
          BuildZip(TwoEntries(), ZipLayout{.prefix = kScript, .offsetsRelative = true}).bytes, kWarning,
          "2 entries tested OK, 0 failed", true},
@@ -86,7 +85,7 @@ TEST(MxUnzipArchiveStart, ArchivesAreFoundWhereverTheyStartAndWhateverFollowsThe
         {"a Zip64 locator's signature in a comment", LocatorInAComment(), kAllWell, "6 entries tested OK, 0 failed",
          false},
     };
-    for (const Row& row : rows) {
+    for (const ArchiveStartRow& row : rows) {
         for (const Mode mode : {Mode::Test, Mode::List}) {
             mx::test::TempFolder dir;
             dir.WriteFile("a.zip", row.bytes);
