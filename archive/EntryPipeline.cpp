@@ -186,10 +186,12 @@ bool EntryPlanner::TryPasswords(PlannedEntry& p, const std::function<std::option
     for (int asked = 0; !ok && !unavailable && asking && asked < 3; ++asked) {
         std::string password = currentPassword_;
         if (!questions_.AskPassword(name, password)) break;
-        currentPassword_ = password;
-        if (tryOne(password)) {
-            passwords_.insert(passwords_.begin(), password);
-            ok = true;
+        for (const std::string& form : questions_.FormsOf(password)) {
+            currentPassword_ = form;
+            if ((ok = tryOne(form)) || unavailable) break;
+        }
+        if (ok) {
+            passwords_.insert(passwords_.begin(), currentPassword_);
             break;
         }
         if (unavailable) break;

@@ -93,6 +93,9 @@ public:
     virtual bool CanAskPassword() const = 0;
     // Asks for the password of name, offering password; false stops the asking.
     virtual bool AskPassword(const std::string& name, std::string& password) = 0;
+    // The byte forms an answered password is tried in, in order (it as typed
+    // first): the systems that made archives stored its text differently.
+    virtual std::vector<std::string> FormsOf(const std::string& password) { return {password}; }
     // The folder the run writes below (resolved once a name was composed).
     virtual std::string TargetFolder() = 0;
     // Whether the drive of name answers (asking to retry while it does not).

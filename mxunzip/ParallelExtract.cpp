@@ -19,6 +19,7 @@
 #include "mxunzip/NameConflicts.h"
 #include "mxunzip/WorkQueue.h"
 #include "platform/File.h"
+#include "platform/PasswordText.h"
 #include "platform/PathParts.h"
 
 namespace mx::unzip {
@@ -97,6 +98,7 @@ private:
     }
     bool CanAskPassword() const override { return static_cast<bool>(events_.password); }
     bool AskPassword(const std::string& name, std::string& password) override;
+    std::vector<std::string> FormsOf(const std::string& password) override { return platform::PasswordForms(password); }
     std::string TargetFolder() override { return z_.ResolvedExtractDir(); }
     bool Reachable(const std::string& name) override { return z_.DriveAccessible(name); }
     // A message's reason is the entry's report, told in its turn.

@@ -21,6 +21,7 @@
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/HostPaths.h"
+#include "platform/PasswordText.h"
 
 namespace mx::unzip {
 
@@ -353,7 +354,12 @@ int ArchiveCommand::Extract(TUnZIP& z) {
                                    // folder without a drive as one at the root of the current drive.
                                    : platform::FromHostPath(std::filesystem::absolute(options_.targetFolder).string());
     z.SetExtractDir(target);
-    z.SetPasswords(TStringList(options_.passwords.begin(), options_.passwords.end()));
+    // A password is tried in the bytes each kind of system stores it in.
+    TStringList passwords;
+    for (const std::string& typed : options_.passwords)
+        for (const std::string& form : platform::PasswordForms(typed))
+            passwords.push_back(form);
+    z.SetPasswords(passwords);
     z.TestOnly = testing_ || pipe;
     z.UseStoredDirs = !options_.junkPaths;
     // A file takes its name only once it checked good: an existing file, or a

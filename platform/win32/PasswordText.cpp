@@ -1,0 +1,52 @@
+#include "platform/PasswordText.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/Utf8.h"
+
+namespace mx::platform {
+
+namespace {
+
+std::wstring Wide(const std::string& text, UINT page) {
+    const int n =
+        MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (n <= 0) return {};
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide.data(), n);
+    return wide;
+}
+
+// No best fit: a password is the characters typed, or nothing.
+std::string Narrow(const std::wstring& wide, UINT page) {
+    if (wide.empty()) return {};
+    BOOL lossy = FALSE;
+    const bool utf8 = page == CP_UTF8;
+    const int n = WideCharToMultiByte(page, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                                      nullptr, 0, nullptr, utf8 ? nullptr : &lossy);
+    if (n <= 0 || lossy) return {};
+    std::string text(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(page, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), text.data(),
+                        n, nullptr, utf8 ? nullptr : &lossy);
+    return lossy ? std::string{} : text;
+}
+
+} // namespace
+
+std::vector<std::string> PasswordForms(const std::string& typed) {
+    std::vector<std::string> forms{typed};
+    if (IsAscii(typed)) return forms;
+    auto add = [&forms](const std::string& form) {
+        if (!form.empty() && std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(form);
+    };
+    const std::wstring wide = Wide(typed, CP_ACP);
+    add(Narrow(wide, CP_UTF8));
+    add(Narrow(wide, CP_OEMCP));
+    for (UINT page : {437u, 850u, 1252u})
+        add(Narrow(wide, page));
+    return forms;
+}
+
+} // namespace mx::platform
