@@ -34,6 +34,7 @@ constexpr std::pair<std::int32_t, const char*> kMessages[] = {
     {msgNoFileName, "The entry's name leaves no file name to write"},
     {msgCipherUnavailable, "AES decryption is not available on this system"},
     {msgNotAuthentic, "The data fails its authentication code: damaged or altered"},
+    {msgSplitArchive, "A split (multi-part) archive: not supported (join its parts with zip -s 0 first)"},
 };
 } // namespace
 

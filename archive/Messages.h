@@ -36,6 +36,7 @@ enum MessageId : std::int32_t {
     msgNoFileName = 26608,
     msgCipherUnavailable = failCipherUnavailable,
     msgNotAuthentic = 26610,
+    msgSplitArchive = 26611,
 };
 
 // The text of a message id; an id outside the table gives an empty text.

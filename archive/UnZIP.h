@@ -39,6 +39,10 @@ public:
     // Whether a run or a listing reads the archive: a ZIP kind that detection
     // found or, with FindArchiveAnywhere, any file detection could open.
     bool ReadsAsZip() const;
+    // Whether the end record FindEndOfCentralDir found is the last part of an
+    // archive split over several files (FindArchiveAnywhere only: the
+    // component reads what it finds as it always has).
+    bool SplitArchive() const;
     // The bytes before the archive that its offsets do not count, as the
     // last FindEndOfCentralDir found them (FindArchiveAnywhere only).
     std::int64_t PrefixBytes() const { return prefixShift_; }

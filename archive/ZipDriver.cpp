@@ -263,6 +263,11 @@ std::int32_t TUnZIP::StoredOffsetBase() const {
 
 std::int32_t TUnZIP::OffsetBase() const { return zip::Clamp32(StoredOffsetBase() + prefixShift_); }
 
+bool TUnZIP::SplitArchive() const {
+    // The number of this part, and of the part where the directory starts.
+    return FindArchiveAnywhere && (Le16(EndOfCentralDir + 4) != 0 || Le16(EndOfCentralDir + 6) != 0);
+}
+
 bool TUnZIP::ReadsAsZip() const {
     return IsZipKind(ArcType()) || (FindArchiveAnywhere && ArcType() != atNA && ArcType() != atFileOpenErr);
 }
@@ -317,6 +322,7 @@ void TUnZIP::ExtractArchive(platform::File& archive, platform::File& output) {
                 throw;
             }
             if (!found) refuse(msgBadFileHeader);
+            if (SplitArchive()) refuse(msgSplitArchive);
             ZipRun run(*this, archive, output);
             DirectoryEntries = 0;
             const zip::DirectoryLocation where = LocateDirectory(archive);

@@ -31,6 +31,10 @@ ZipListing ListZipEntries(TUnZIP& z) {
             archive.Close();
             return RefusedListing(msgBadFileHeader);
         }
+        if (z.SplitArchive()) {
+            archive.Close();
+            return RefusedListing(msgSplitArchive);
+        }
         const zip::DirectoryLocation where = z.LocateDirectory(archive);
         if (!where.Outcome.Ok()) {
             archive.Close();

@@ -54,7 +54,7 @@ int ListArchive(TUnZIP& z, Mode mode, const std::string& archiveName, Console& c
     const ZipListing listing = ListZipEntries(z);
     if (listing.Failure != 0) {
         console.err << "mxunzip: " << archiveName << ": " << MessageText(listing.Failure) << '\n';
-        return kArchiveUnreadable;
+        return listing.Failure == msgSplitArchive ? kUnsupported : kArchiveUnreadable;
     }
     const bool incomplete = listing.Read.Missing != 0;
     if (incomplete) console.err << "mxunzip: " << archiveName << ": " << MessageText(msgDirectoryIncomplete) << '\n';

@@ -419,7 +419,8 @@ ParallelStart ExtractInParallel(TUnZIP& z, const ParallelSettings& settings, con
     platform::File archive;
     if (!z.OpenForRead(archive, z.ArchiveFile())) return ParallelStart::Declined;
     try {
-        if (!z.FindEndOfCentralDir(archive)) return ParallelStart::Declined;
+        // What the component refuses, it tells.
+        if (!z.FindEndOfCentralDir(archive) || z.SplitArchive()) return ParallelStart::Declined;
     } catch (...) {
         return ParallelStart::Declined;
     }

@@ -215,7 +215,7 @@ void ArchiveCommand::Outcome(const EntryReport& report) {
             return;
         }
         Say(archive_, report.MessageId != 0 ? MessageText(report.MessageId) : "the archive could not be read");
-        Raise(kArchiveUnreadable);
+        Raise(report.MessageId == msgSplitArchive ? kUnsupported : kArchiveUnreadable);
         return;
     default: break;
     }

@@ -65,6 +65,9 @@ struct ArchiveStartRow {
 TEST(MxUnzipArchiveStart, ArchivesAreFoundWhereverTheyStartAndWhateverFollowsThem) {
     std::string overshooting = BuildZip(TwoEntries()).bytes;
     mx::zipbuilder::PutLe16(overshooting, overshooting.size() - 2, 500);
+    std::string lastPart = BuildZip(TwoEntries()).bytes;
+    mx::zipbuilder::PutLe16(lastPart, lastPart.size() - 22 + 4, 2); // part 3 of a split archive
+    mx::zipbuilder::PutLe16(lastPart, lastPart.size() - 22 + 6, 2);
     const std::string behindEnd = std::string(300, 'x') + EndRecordSignature() + std::string(18, '\0');
     const ArchiveStartRow rows[] = {
         {"a script before it, offsets counted from the archive",
@@ -82,6 +85,7 @@ TEST(MxUnzipArchiveStart, ArchivesAreFoundWhereverTheyStartAndWhateverFollowsThe
         {"bytes after the end record", BuildZip(TwoEntries()).bytes + std::string(5000, '\0'), kAllWell,
          "2 entries tested OK, 0 failed", false},
         {"a comment length past the end of the file", overshooting, kAllWell, "2 entries tested OK, 0 failed", false},
+        {"the last part of a split archive", lastPart, kUnsupported, "0 entries tested OK, 0 failed", false},
         {"a Zip64 locator's signature in a comment", LocatorInAComment(), kAllWell, "6 entries tested OK, 0 failed",
          false},
     };
