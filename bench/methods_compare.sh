@@ -4,11 +4,12 @@
 # machine) packed by each method into a one-entry archive, tested by
 # `mxunzip -t --threads 1` and `7z t`, and its raw stream decoded to the null device
 # by the reference program (`bzip2 -d`, `xz -d` for xz and for LZMA in its
-# .lzma form, `zstd -d`; Deflate64 has none). Deflate (7-Zip's, method 8) is the yardstick of our own decoder.
+# .lzma form, `zstd -d`; Deflate64 has none). Deflate (7-Zip's, method 8) is the yardstick of our own decoder;
+# "aes" is that deflate stream encrypted with WinZip AES-256, so its time over deflate's is the decryption's cost.
 # Prints seconds (hyperfine's mean) and ratios: the other tool's time over
 # ours, so above 1 means we are faster.
 #
-#   bench/methods_compare.sh [MB [METHOD...]]    methods: deflate deflate64 bzip2 lzma xz zstd (default all)
+#   bench/methods_compare.sh [MB [METHOD...]]    methods: deflate deflate64 bzip2 lzma xz zstd aes (default all)
 #
 # Needs hyperfine, 7z, bzip2, xz and zstd (tools/setup-machine.sh --bench)
 # and a built mxunzip (MXUNZIP=PATH, else the bench build's). Everything runs
@@ -17,7 +18,7 @@ set -euo pipefail
 mb=${1:-48}
 shift || true
 methods=("$@")
-[ ${#methods[@]} -gt 0 ] || methods=(deflate deflate64 bzip2 lzma xz zstd)
+[ ${#methods[@]} -gt 0 ] || methods=(deflate deflate64 bzip2 lzma xz zstd aes)
 runs=${RUNS:-5}
 root=$(cd "$(dirname "$0")/.." && pwd)
 mx=${MXUNZIP:-$root/build/bench/mxunzip/mxunzip}
@@ -63,6 +64,7 @@ for m in "${methods[@]}"; do
   lzma) 7z a -bd -tzip -mm=LZMA lzma.zip data >/dev/null && xz --format=lzma -c data >data.lzma ;;
   xz) 7z a -bd -tzip -mm=XZ xz.zip data >/dev/null && xz -T2 -c data >data.xz ;;
   zstd) zstd -q -T2 -c data >data.zst && wrap 93 data.zst zstd.zip ;;
+  aes) 7z a -bd -tzip -mm=Deflate -mem=AES256 -pbench aes.zip data >/dev/null ;;
   *) echo "unknown method $m"; exit 2 ;;
   esac
 done
@@ -76,9 +78,11 @@ time_of() { # command...
 printf '%-10s %8s %9s %9s %9s %11s %9s\n' method "packed" "mxunzip" "7z t" "program" "7z/ours" "prog/ours"
 for m in "${methods[@]}"; do
   packed=$(($(stat -c %s "$m.zip") / 1024 / 1024))
-  ours=$(time_of "$mx" -t -q --threads 1 "$m.zip")
+  ours_pw=() sevenz_pw=()
+  [ "$m" = aes ] && ours_pw=(-P bench) sevenz_pw=(-pbench)
+  ours=$(time_of "$mx" -t -q --threads 1 "${ours_pw[@]}" "$m.zip")
   # 7-Zip on one thread, as mxunzip decodes one entry on one.
-  sevenz=$(time_of 7z t -bd -mmt=1 "$m.zip")
+  sevenz=$(time_of 7z t -bd -mmt=1 "${sevenz_pw[@]}" "$m.zip")
   case $m in
   bzip2) prog=$(time_of bzip2 -dc data.bz2) ;;
   xz) prog=$(time_of xz -dc -T1 data.xz) ;;
