@@ -15,4 +15,10 @@ namespace mx::platform {
 // that a code page cannot hold gives no form in it.
 std::vector<std::string> PasswordForms(const std::string& typed);
 
+namespace backend {
+// The other forms, in that order, by the system's means (an empty one where
+// the text does not fit); PasswordForms leaves out repeats.
+std::vector<std::string> OtherPasswordForms(const std::string& typed);
+} // namespace backend
+
 } // namespace mx::platform

@@ -4,8 +4,6 @@
 
 #include <iconv.h>
 
-#include <algorithm>
-
 #include "platform/Utf8.h"
 
 namespace mx::platform {
@@ -30,17 +28,12 @@ std::string Convert(const std::string& text, const char* to, const char* from) {
 
 } // namespace
 
-std::vector<std::string> PasswordForms(const std::string& typed) {
-    std::vector<std::string> forms{typed};
-    if (IsAscii(typed)) return forms;
-    auto add = [&forms](const std::string& form) {
-        if (!form.empty() && std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(form);
-    };
+std::vector<std::string> backend::OtherPasswordForms(const std::string& typed) {
     // A terminal here types UTF-8; anything else was most likely Latin-1's kin.
     const std::string utf8 = IsUtf8(typed) ? typed : Convert(typed, "UTF-8", "CP1252");
-    add(utf8);
+    std::vector<std::string> forms{utf8};
     for (const char* page : {"CP437", "CP850", "CP1252"})
-        add(Convert(utf8, page, "UTF-8"));
+        forms.push_back(Convert(utf8, page, "UTF-8"));
     return forms;
 }
 

@@ -2,10 +2,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
-
-#include "platform/Utf8.h"
-
 namespace mx::platform {
 
 namespace {
@@ -35,17 +31,11 @@ std::string Narrow(const std::wstring& wide, UINT page) {
 
 } // namespace
 
-std::vector<std::string> PasswordForms(const std::string& typed) {
-    std::vector<std::string> forms{typed};
-    if (IsAscii(typed)) return forms;
-    auto add = [&forms](const std::string& form) {
-        if (!form.empty() && std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(form);
-    };
+std::vector<std::string> backend::OtherPasswordForms(const std::string& typed) {
     const std::wstring wide = Wide(typed, CP_ACP);
-    add(Narrow(wide, CP_UTF8));
-    add(Narrow(wide, CP_OEMCP));
+    std::vector<std::string> forms{Narrow(wide, CP_UTF8), Narrow(wide, CP_OEMCP)};
     for (UINT page : {437u, 850u, 1252u})
-        add(Narrow(wide, page));
+        forms.push_back(Narrow(wide, page));
     return forms;
 }
 
