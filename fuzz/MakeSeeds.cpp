@@ -134,6 +134,24 @@ std::vector<Seed> Seeds() {
                                           {.name = "i.bin", .data = mixed, .method = 6, .password = "password"}},
                                          7)});
 
+    // WinZip AES with the target's password (AE-1 deflated, AE-2 stored), and
+    // an archive behind a script whose offsets count from the archive.
+    seeds.push_back(
+        {"archive_run_fuzz", "aes.zip",
+         zipbuilder::BuildZip({{.name = "readme.txt",
+                                .data = readme,
+                                .method = 8,
+                                .packed = Deflate(readme, 9, Z_DEFAULT_STRATEGY),
+                                .password = "password",
+                                .aesStrength = 3,
+                                .aesVersion = 1},
+                               {.name = "b.txt", .data = "stored", .password = "password", .aesStrength = 1}})
+             .bytes});
+    seeds.push_back({"archive_run_fuzz", "script-prefix.zip",
+                     zipbuilder::BuildZip({{.name = "a.txt", .data = readme}},
+                                          {.prefix = "#!/bin/sh\nexit 0\n", .offsetsRelative = true})
+                         .bytes});
+
     // A pattern, a NUL, a stored name.
     int pairs = 0;
     for (const char* pair : {"*.*|dir\\file.txt", "*.txt|readme.TXT", "a?c*.d*|abc.def", "*|..\\..\\up.txt",
