@@ -14,9 +14,11 @@
 // the end of the file, and every read moves forward.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "archive/zip/ZipReader.h"
+#include "platform/UtcTime.h"
 
 namespace mx::platform {
 class File;
@@ -35,6 +37,10 @@ struct ArchiveEntry {
     std::uint64_t UnpackedSize = 0;
     std::int64_t LocalPosition = 0;
     bool Beyond = false; // a size or offset beyond what a run's 32-bit fields hold
+    // The time of last change the directory's time fields give (UT or NTFS),
+    // where there is one: what dates a folder, and a file whose local
+    // header has none.
+    std::optional<platform::UtcTime> Modified;
 
     CentralHeaderView View() const { return Central.View(); }
     std::uint16_t Flags() const { return View().Flags(); }
@@ -42,6 +48,7 @@ struct ArchiveEntry {
     std::uint32_t Crc() const { return View().Crc(); }
     std::uint32_t DosDateTime() const { return View().DosDateTime(); }
     std::uint32_t ExternalAttr() const { return View().ExternalAttr(); }
+    std::uint8_t MadeOn() const { return View().MadeOnSystem(); }
     bool Encrypted() const { return (Flags() & 1) != 0; }
 };
 
