@@ -32,6 +32,9 @@ constexpr std::pair<std::int32_t, const char*> kMessages[] = {
     {msgOverlappingEntries, "Entries overlap each other's data (a possible zip bomb): archive refused"},
     {msgDamagedName, "The entry's stored name is damaged (empty, or cut by a NUL)"},
     {msgNoFileName, "The entry's name leaves no file name to write"},
+    {msgLinkAbsolute, "A link to an absolute path: not made"},
+    {msgLinkOutside, "A link that leads out of the target folder: not made"},
+    {msgLinkUnusable, "A link whose target is empty, too long or holds a NUL: not made"},
 };
 } // namespace
 
