@@ -28,12 +28,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ProgramNames {
-    ProgramNames() {
+struct LinkRunNames {
+    LinkRunNames() {
         mx::platform::SetCaseSensitiveNames(true);
         mx::platform::UseHostNames(true);
     }
-    ~ProgramNames() {
+    ~LinkRunNames() {
         mx::platform::UseHostNames(false);
         mx::platform::SetCaseSensitiveNames(false);
         mx::platform::ClearFaults();
@@ -145,7 +145,7 @@ TEST(MxUnzipHostileLinks, NoLinkEntryReachesOutsideTheTarget) {
          [] { mx::platform::PlanFault(mx::platform::FaultOp::Create, 3, mx::platform::kErrorAccessDenied); },
          true},
     };
-    ProgramNames names;
+    LinkRunNames names;
     for (const HostileLink& row : rows) {
         for (int jobs : {1, 2, 4}) {
             if (row.oneThread && jobs != 1) continue;
