@@ -245,7 +245,9 @@ EndRecordSearch FindArchiveEnd(platform::File& file, std::int64_t tailStart, std
     // said to be, then an empty one (which any stray signature can claim).
     constexpr int kReachesEnd = 4, kHeaderThere = 2, kEmpty = 1;
     int bestRank = -1;
-    for (std::int64_t i = static_cast<std::int64_t>(got) - 21; i >= 1 && bestRank < kReachesEnd + kHeaderThere; --i) {
+    // Only a whole record is a candidate: its comment length is read.
+    for (std::int64_t i = static_cast<std::int64_t>(got) - static_cast<std::int64_t>(kEndRecordSize);
+         i >= 1 && bestRank < kReachesEnd + kHeaderThere; --i) {
         const std::uint8_t* record = &tail[static_cast<std::size_t>(i)];
         if (Le32(record) != kEndRecordSignature) continue;
         const std::int64_t position = tailStart + i;
