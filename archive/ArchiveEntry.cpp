@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "archive/StoredNames.h"
+#include "archive/zip/TimeFields.h"
 
 namespace mx::archive {
 
@@ -40,6 +41,7 @@ DirectoryRead ReadDirectory(platform::File& file, const zip::DirectoryLocation& 
         entry.Beyond = sizes.Beyond;
         entry.Aes =
             h.Method() == kAesMethod ? ParseAesField(zip::FindExtraField(stored.Extra, kAesExtraId)) : AesField{};
+        entry.Modified = zip::TimesOf(stored.Extra).Modified;
         // As a run's 32-bit record holds it: past 2 GB it wraps, and the run
         // finds no local header there.
         entry.LocalPosition = static_cast<std::int32_t>(static_cast<std::uint32_t>(sizes.Sizes.LocalOffset) +

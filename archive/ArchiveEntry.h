@@ -14,10 +14,12 @@
 // the end of the file, and every read moves forward.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "archive/decoders/AesDecryption.h"
 #include "archive/zip/ZipReader.h"
+#include "platform/UtcTime.h"
 
 namespace mx::platform {
 class File;
@@ -37,6 +39,10 @@ struct ArchiveEntry {
     std::int64_t LocalPosition = 0;
     bool Beyond = false; // a size or offset beyond what a run's 32-bit fields hold
     AesField Aes;        // the WinZip AES field of a method-99 entry (Strength 0: none, or not valid)
+    // The time of last change the directory's time fields give (UT or NTFS),
+    // where there is one: what dates a folder, and a file whose local
+    // header has none.
+    std::optional<platform::UtcTime> Modified;
 
     CentralHeaderView View() const { return Central.View(); }
     std::uint16_t Flags() const { return View().Flags(); }
@@ -44,6 +50,7 @@ struct ArchiveEntry {
     std::uint32_t Crc() const { return View().Crc(); }
     std::uint32_t DosDateTime() const { return View().DosDateTime(); }
     std::uint32_t ExternalAttr() const { return View().ExternalAttr(); }
+    std::uint8_t MadeOn() const { return View().MadeOnSystem(); }
     bool Encrypted() const { return (Flags() & 1) != 0; }
     bool IsAes() const { return Method() == kAesMethod && Aes.Valid(); }
     // The compression method of the data once decrypted.

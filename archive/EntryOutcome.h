@@ -36,6 +36,8 @@ struct EntryReport {
     // (WriteFailed), so a front end can give the system's reason; 0 where
     // there is none or it is not known.
     int SystemError = 0;
+    // Where the entry was made a symbolic link: what it points to.
+    std::string LinkTarget;
 };
 
 // Whether an outcome leaves the entry as the archive holds it.

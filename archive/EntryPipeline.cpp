@@ -1,16 +1,20 @@
 #include "archive/EntryPipeline.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <iterator>
 
+#include "archive/LinkTargets.h"
 #include "archive/Messages.h"
 #include "archive/OutputFiles.h"
 #include "archive/decoders/DecoderIO.h"
 #include "archive/decoders/MethodTable.h"
+#include "archive/zip/TimeFields.h"
 #include "platform/Exception.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "platform/HostFiles.h"
 #include "platform/Interrupts.h"
 #include "platform/PathParts.h"
 
@@ -141,6 +145,17 @@ PlannedEntry EntryPlanner::Plan(const ArchiveEntry& entry) {
     plan.ExternalAttr = entry.ExternalAttr();
     plan.TestOnly = testOnly_;
     plan.SetDate = setDate_;
+    if (landAsHost_) {
+        // The local header's times first (it may carry the last access too),
+        // as a run writes what the local header names.
+        HostLanding& landing = plan.Landing;
+        const zip::EntryTimes localTimes = zip::TimesOf(localName.Extra);
+        landing.On = true;
+        landing.Modified = localTimes.Modified ? localTimes.Modified : entry.Modified;
+        if (localTimes.Modified) landing.Accessed = localTimes.Accessed;
+        landing.UnixMode = StoredUnixMode(entry.MadeOn(), entry.ExternalAttr());
+        landing.LinksAsFiles = linksAsFiles_;
+    }
     return p;
 }
 
@@ -334,31 +349,70 @@ bool CreateOutput(const DecodeStation& s, const std::string& name) {
     return s.CreateFirst ? CreateOutputFileFirst(s.Output, name) : CreateOutputFile(s.Output, name);
 }
 
+// Links this process made: a folder found free of links before one was made
+// is looked at again.
+std::atomic<std::uint64_t> gLinksMade{0};
+
+// Whether the entry's file takes its owner's Unix permissions rather than the
+// Windows attributes.
+bool TakesUnixMode(const EntryPlan& plan) {
+    return plan.Landing.On && plan.Landing.UnixMode && platform::HostKeepsUnixModes();
+}
+
+// Whether the entry is made a symbolic link: its data is the link's target.
+// Only an entry that checks good before it takes its name can be one, as the
+// whole target must be known before anything stands at the name.
+bool MakesLink(const DecodeStation& s, const EntryPlan& plan) {
+    return s.ReplaceWhole && TakesUnixMode(plan) && IsLinkMode(*plan.Landing.UnixMode) && platform::HostMakesLinks();
+}
+
+void DateOpenFile(platform::File& file, const EntryPlan& plan) {
+    const HostLanding& landing = plan.Landing;
+    if (landing.On && landing.Modified)
+        file.SetUtcTimes(*landing.Modified, landing.Accessed ? &*landing.Accessed : nullptr);
+    else
+        file.SetDosDateTime(plan.FileDate);
+}
+
+// The message of a link that is not made.
+std::int32_t RefusalOf(LinkVerdict verdict) {
+    switch (verdict) {
+    case LinkVerdict::Absolute: return msgLinkAbsolute;
+    case LinkVerdict::Outside: return msgLinkOutside;
+    default: return msgLinkUnusable;
+    }
+}
+
 // The file an entry is written to: its own name, or, when the entry must
 // check good before it takes that name, a temporary one beside it.
 class OutputFile {
 public:
-    OutputFile(DecodeStation& s, const EntryPlan& plan) : s_(s), plan_(plan) {}
+    OutputFile(DecodeStation& s, const EntryPlan& plan) : s_(s), plan_(plan), link_(MakesLink(s, plan)) {}
     ~OutputFile() { Discard(); }
 
     // False when no file can be had; reason then says why, where we know.
     bool Create(std::int32_t& reason) {
         if (!s_.ReplaceWhole) return CreateOutput(s_, plan_.OutputName);
         const std::string folder = platform::FileDir(plan_.OutputName);
-        if (s_.CheckedFolder == nullptr || *s_.CheckedFolder != folder) {
+        const std::uint64_t linksMade = gLinksMade.load(std::memory_order_acquire);
+        if (s_.Checked == nullptr || s_.Checked->Folder != folder || s_.Checked->LinksMade != linksMade) {
             if (platform::LinkOnTheWay(plan_.TargetFolder, folder)) {
                 reason = msgLinkOnTheWay;
                 return false;
             }
-            if (s_.CheckedFolder != nullptr) *s_.CheckedFolder = folder;
+            if (s_.Checked != nullptr) *s_.Checked = CheckedFolder{folder, linksMade};
         }
         temporary_ = CreateTemporaryBeside(s_.Output, plan_.OutputName, s_.Removal);
         return !temporary_.empty();
     }
     const std::string& Name() const { return temporary_.empty() ? plan_.OutputName : temporary_; }
-    // Gives a good file its name; false when that fails (the file is gone).
-    bool PutInPlace() {
+    // Whether the file written is a link's target, to be made a link.
+    bool ForLink() const { return link_; }
+    // Gives a good file its name; false when that fails (the file is gone),
+    // with the reason where it is ours.
+    bool PutInPlace(EntryResult& r) {
         if (temporary_.empty()) return true;
+        if (link_) return PutLinkInPlace(r);
         const bool placed = archive::PutInPlace(temporary_, plan_.OutputName) == 0;
         if (placed) Forget();
         return placed;
@@ -376,8 +430,59 @@ private:
         temporary_.clear();
         if (s_.Removal != nullptr) s_.Removal->Let();
     }
+    // The folders between the target folder and the link.
+    std::size_t Depth() const {
+        const std::string& name = plan_.OutputName;
+        const std::size_t below = name.compare(0, plan_.TargetFolder.size(), plan_.TargetFolder) == 0
+                                      ? plan_.TargetFolder.size()
+                                      : name.size();
+        return static_cast<std::size_t>(
+            std::count(name.begin() + static_cast<std::ptrdiff_t>(below), name.end(), '\\'));
+    }
+    // The written file holds the link's target: a link to it takes the
+    // name, or, where the run refuses the target, the file does (when asked
+    // to) or nothing does.
+    bool PutLinkInPlace(EntryResult& r) {
+        std::string target;
+        const bool read = ReadTarget(target);
+        const LinkVerdict verdict = read ? JudgeLinkTarget(target, Depth()) : LinkVerdict::Unusable;
+        if (verdict != LinkVerdict::Inside) {
+            if (plan_.Landing.LinksAsFiles) {
+                link_ = false;
+                return PutInPlace(r);
+            }
+            r.MessageId = RefusalOf(verdict);
+            Discard();
+            return false;
+        }
+        Discard();
+        const std::string made = MakeTemporaryLinkBeside(target, plan_.OutputName, s_.Removal);
+        if (made.empty()) return false;
+        if (platform::RenameOver(made, plan_.OutputName) != 0) {
+            platform::RemoveFile(made);
+            if (s_.Removal != nullptr) s_.Removal->Let();
+            return false;
+        }
+        if (s_.Removal != nullptr) s_.Removal->Let();
+        gLinksMade.fetch_add(1, std::memory_order_release);
+        if (plan_.SetDate && plan_.Landing.Modified) platform::DateLink(plan_.OutputName, *plan_.Landing.Modified);
+        r.LinkTarget = target;
+        return true;
+    }
+    // What the closed temporary file holds; false when it holds more than any
+    // link can say, or cannot be read.
+    bool ReadTarget(std::string& target) {
+        platform::File file;
+        if (file.OpenRead(temporary_) != 0) return false;
+        target.resize(kLongestLinkTarget + 1);
+        std::size_t got = 0;
+        const bool read = file.Read(target.data(), target.size(), got) == 0;
+        target.resize(got);
+        return read && got <= kLongestLinkTarget;
+    }
     DecodeStation& s_;
     const EntryPlan& plan_;
+    bool link_;
     std::string temporary_;
 };
 
@@ -404,15 +509,24 @@ EntryResult DecodeEntry(DecodeStation& s, const EntryPlan& plan, const EntryTell
             // The file is this thread's alone again; a block some other means
             // could not write is missing from the file as from a check of it.
             writeFailed = !s.Sink.Settle();
-            if (plan.SetDate) s.Output.SetDosDateTime(plan.FileDate);
-            if (s.AttributesBeforeClose) s.Output.SetAttributes(file.Name(), plan.ExternalAttr);
+            // A link's target is dated and marked as the link, not as a file:
+            // a file it becomes is a new one.
+            if (plan.SetDate && !file.ForLink()) DateOpenFile(s.Output, plan);
+            // Unix permissions go through the open file whatever the station
+            // says: no back end reaches them by name.
+            if (TakesUnixMode(plan)) {
+                if (!file.ForLink()) s.Output.SetUnixPermissions(PermissionBits(*plan.Landing.UnixMode));
+            } else if (s.AttributesBeforeClose) {
+                s.Output.SetAttributes(file.Name(), plan.ExternalAttr);
+            }
             // A file whose closing failed may not hold what was written to it,
             // so its verdict cannot be a pass whatever the CRC says.
             if (int error = s.Output.Close()) {
                 closeFailed = true;
                 CheckIo(error);
             }
-            if (!s.AttributesBeforeClose) platform::SetAttributes(file.Name(), plan.ExternalAttr);
+            if (!s.AttributesBeforeClose && !TakesUnixMode(plan))
+                platform::SetAttributes(file.Name(), plan.ExternalAttr);
             if (failure) std::rethrow_exception(failure);
         } else {
             r.Outcome = EntryOutcome::WriteFailed;
@@ -440,7 +554,7 @@ EntryResult DecodeEntry(DecodeStation& s, const EntryPlan& plan, const EntryTell
     if (r.Outcome == EntryOutcome::Extracted && !r.CrcPass)
         r.Outcome = r.Checked ? EntryOutcome::CrcMismatch : EntryOutcome::WriteFailed;
     if (r.Outcome == EntryOutcome::CrcMismatch) r.MessageId = msgCrcCheckFailed;
-    if (r.Outcome == EntryOutcome::Extracted && !file.PutInPlace()) {
+    if (r.Outcome == EntryOutcome::Extracted && !file.PutInPlace(r)) {
         r.Outcome = EntryOutcome::WriteFailed;
         r.CrcPass = false;
     }

@@ -24,6 +24,7 @@
 
 #include "archive/ArchiveEntry.h"
 #include "archive/EntryOutcome.h"
+#include "archive/HostLanding.h"
 #include "archive/StoredNames.h"
 #include "archive/StringList.h"
 #include "archive/decoders/AesDecryption.h"
@@ -55,6 +56,7 @@ struct EntryPlan {
     std::uint32_t ExternalAttr = 0;
     bool TestOnly = false; // decode and check; no file is made
     bool SetDate = true;
+    HostLanding Landing; // set only where the run lands files as the host allows
 };
 
 enum class PlanEnd {
@@ -112,6 +114,13 @@ public:
         : archive_(archive), questions_(questions), passwords_(passwords), testOnly_(testOnly), setDate_(setDate) {}
 
     PlannedEntry Plan(const ArchiveEntry& entry);
+    // Files land as the host allows (mxunzip): their owners' Unix modes and
+    // links, and the finer times of the extra fields (HostLanding).
+    // linksAsFiles: see HostLanding::LinksAsFiles.
+    void LandAsHost(bool linksAsFiles) {
+        landAsHost_ = true;
+        linksAsFiles_ = linksAsFiles;
+    }
     // Where the central directory lies: no entry's data may reach into it.
     void SetDirectory(std::int64_t start, std::int64_t end) {
         directoryStart_ = start;
@@ -137,6 +146,8 @@ private:
     TStringList& passwords_;
     bool testOnly_;
     bool setDate_;
+    bool landAsHost_ = false;
+    bool linksAsFiles_ = false;
     std::string currentPassword_; // the last one tried; the first tried next
     ZipKeys keys_;
     // The spans of the entries planned so far (local header to the end of
@@ -164,6 +175,13 @@ private:
     platform::File* target_ = nullptr;
 };
 
+// A folder found free of links, and how many links the process had made
+// then: a link made since (by any thread) may stand on its way now.
+struct CheckedFolder {
+    std::string Folder;
+    std::uint64_t LinksMade = 0;
+};
+
 // One thread's means of decoding: a DecoderIO reading its archive handle and
 // writing to Output through Sink.
 struct DecodeStation {
@@ -185,7 +203,7 @@ struct DecodeStation {
     platform::RemovalSlot* Removal = nullptr;
     // The last folder found free of links, kept by the caller from entry to
     // entry: most entries go where the one before went. May be null.
-    std::string* CheckedFolder = nullptr;
+    CheckedFolder* Checked = nullptr;
 };
 
 struct EntryResult {
@@ -197,6 +215,8 @@ struct EntryResult {
     std::int32_t MessageId = 0;
     // The file layer's error code that abandoned the entry; 0 for none.
     int SystemError = 0;
+    // Where the entry was made a symbolic link: what it points to.
+    std::string LinkTarget;
 };
 
 using EntryTeller = std::function<void(const std::string& fn, std::int32_t code)>;

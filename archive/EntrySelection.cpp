@@ -28,7 +28,7 @@ Selection SelectEntries(const TUnZIP& z, platform::File& archive, const zip::Dir
         if (chosen ? !z.ChooseEntry(e) : !damagedTaken && (e.Name.empty() || !z.MatchesFileSpec(e.Name)))
             return Take::Pass;
         if (e.Folder) {
-            s.Folders.push_back(std::move(e.Name));
+            s.Folders.push_back(std::move(e));
             return Take::Keep;
         }
         if (kept) kept(e);

@@ -13,14 +13,14 @@ namespace mx::archive {
 class TUnZIP;
 
 struct Selection {
-    std::vector<ArchiveEntry> Files;  // in directory order
-    std::vector<std::string> Folders; // the selected folder entries' names
+    std::vector<ArchiveEntry> Files;   // in directory order
+    std::vector<ArchiveEntry> Folders; // the selected folder entries, in directory order
     DirectoryRead Read;
 };
 
 // Walks the directory at where: a file entry whose name FileSpec matches is
 // kept (and, where FileSpec is one name without "*", ends the walk); a
-// folder entry so matched is kept by name. Where the component's ChooseEntry
+// folder entry so matched is kept too, apart. Where the component's ChooseEntry
 // is set, it decides instead, and the whole directory is walked. A cancel
 // ends the walk. kept hears each file entry as it is kept.
 Selection SelectEntries(const TUnZIP& z, platform::File& archive, const zip::DirectoryLocation& where,

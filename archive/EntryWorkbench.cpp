@@ -11,7 +11,7 @@ struct EntryWorkbench::Parts {
     EntryOutput& sink;
     bool replaceWhole;
     platform::RemovalSlot removal; // the bench's temporary file, removed on an interrupt
-    std::string checkedFolder;     // the last folder found free of links
+    CheckedFolder checkedFolder;   // the last folder found free of links
     platform::File archive;
     platform::File memory; // packed bytes read along
     platform::File output;

@@ -34,9 +34,12 @@ enum MessageId : std::int32_t {
     msgOverlappingEntries = 26606,
     msgDamagedName = 26607,
     msgNoFileName = 26608,
+    msgLinkAbsolute = 26609,
+    msgLinkOutside = 26610,
+    msgLinkUnusable = 26611,
     msgCipherUnavailable = failCipherUnavailable,
-    msgNotAuthentic = 26610,
-    msgSplitArchive = 26611,
+    msgNotAuthentic = 26613,
+    msgSplitArchive = 26614,
 };
 
 // The text of a message id; an id outside the table gives an empty text.

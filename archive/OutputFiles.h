@@ -22,6 +22,10 @@ bool CreateOutputFile(platform::File& file, const std::string& path);
 // go into folders that entries before them made.
 bool CreateOutputFileFirst(platform::File& file, const std::string& path);
 
+// Makes the folder and every missing folder above it; false where it is not
+// there afterwards.
+bool CreateFolders(const std::string& folder);
+
 // Creates a new file beside path (in its folder, made with its missing
 // folders) under a name of its own, for an entry written whole before it
 // takes path's place. The temporary name, or empty when none can be had.
@@ -29,7 +33,12 @@ bool CreateOutputFileFirst(platform::File& file, const std::string& path);
 // interrupt that comes between the two still finds it.
 std::string CreateTemporaryBeside(platform::File& file, const std::string& path,
                                   platform::RemovalSlot* removal = nullptr);
-// Puts the written file at temporary in path's place: a file or a link there
+// Makes a symbolic link to target beside path under a temporary name of its
+// own (held in removal as a file is), to take path's place by PutInPlace.
+// The temporary name, or empty when none can be had.
+std::string MakeTemporaryLinkBeside(const std::string& target, const std::string& path,
+                                    platform::RemovalSlot* removal = nullptr);
+// Puts the written file (or link) at temporary in path's place: a file or a link there
 // is replaced as a name, never written through; a read-only mark in the way
 // is cleared once. 0 or the system's error code.
 int PutInPlace(const std::string& temporary, const std::string& path);

@@ -13,6 +13,7 @@
 #include "platform/Exception.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "platform/HostFiles.h"
 #include "platform/HostPaths.h"
 #include "platform/PathParts.h"
 #include "platform/SystemErrors.h"
@@ -175,6 +176,11 @@ void TZipCommon::CreateStoredFolder(const std::string& name) {
     if (!folder.empty() && DriveAccessible(folder)) ForceFolders(folder);
 }
 
+bool CreateFolders(const std::string& folder) {
+    ForceFolders(folder);
+    return platform::FolderExists(folder);
+}
+
 bool CreateOutputFile(platform::File& file, const std::string& path) {
     ForceFolders(platform::FileDir(path));
     return file.Create(path) == 0 || CreateOverReadOnly(file, path);
@@ -192,29 +198,46 @@ bool CreateOutputFileFirst(platform::File& file, const std::string& path) {
     return CreateOverReadOnly(file, path);
 }
 
-std::string CreateTemporaryBeside(platform::File& file, const std::string& path, platform::RemovalSlot* removal) {
-    // Names differ between runs started side by side, and a name that is
-    // taken (an entry of the archive, another run's) is passed over.
+namespace {
+
+// Tries fresh temporary names in folder with make until one is free. Names
+// differ between runs started side by side, and a name that is taken (an
+// entry of the archive, another run's) is passed over.
+template <typename Make> std::string TemporaryIn(const std::string& folder, platform::RemovalSlot* removal, Make make) {
     static std::atomic<std::uint32_t> next{static_cast<std::uint32_t>(
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) * 2654435761u)};
-    const std::string folder = platform::FolderPart(path);
-    bool foldersMade = false;
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[24];
         std::snprintf(name, sizeof name, ".mx%08x.tmp", static_cast<unsigned>(next++));
         const std::string temporary = folder + name;
         if (removal != nullptr) removal->Hold(temporary);
+        const int error = make(temporary);
+        if (error == 0) return temporary;
+        if (removal != nullptr) removal->Let();
+        if (error != platform::kErrorAlreadyExists && error != platform::kErrorFileExists) return {};
+    }
+    return {};
+}
+
+} // namespace
+
+std::string CreateTemporaryBeside(platform::File& file, const std::string& path, platform::RemovalSlot* removal) {
+    bool foldersMade = false;
+    return TemporaryIn(platform::FolderPart(path), removal, [&](const std::string& temporary) {
         int error = file.CreateNew(temporary);
         if ((error == platform::kErrorPathNotFound || error == platform::kErrorFileNotFound) && !foldersMade) {
             ForceFolders(platform::FileDir(path));
             foldersMade = true;
             error = file.CreateNew(temporary);
         }
-        if (error == 0) return temporary;
-        if (removal != nullptr) removal->Let();
-        if (error != platform::kErrorAlreadyExists && error != platform::kErrorFileExists) return {};
-    }
-    return {};
+        return error;
+    });
+}
+
+std::string MakeTemporaryLinkBeside(const std::string& target, const std::string& path,
+                                    platform::RemovalSlot* removal) {
+    return TemporaryIn(platform::FolderPart(path), removal,
+                       [&](const std::string& temporary) { return platform::MakeLink(target, temporary); });
 }
 
 int PutInPlace(const std::string& temporary, const std::string& path) {

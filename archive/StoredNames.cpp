@@ -51,15 +51,16 @@ bool UnicodePath(const StoredName& name, std::string& utf8) {
 
 } // namespace
 
-std::string DecodeStoredName(const StoredName& name) {
-    std::string decoded;
+std::string DecodeStoredText(const StoredName& name) {
     std::string utf8;
-    if (UnicodePath(name, utf8))
-        decoded = platform::NameFromUtf8(utf8);
-    else if ((name.Flags & kUtf8Flag) || (name.MadeOn == kMadeOnUnix && platform::IsUtf8(name.Bytes)))
-        decoded = platform::NameFromUtf8(name.Bytes);
-    else
-        decoded = platform::NameFromOem(name.Bytes);
+    if (UnicodePath(name, utf8)) return platform::NameFromUtf8(utf8);
+    if ((name.Flags & kUtf8Flag) || (name.MadeOn == kMadeOnUnix && platform::IsUtf8(name.Bytes)))
+        return platform::NameFromUtf8(name.Bytes);
+    return platform::NameFromOem(name.Bytes);
+}
+
+std::string DecodeStoredName(const StoredName& name) {
+    std::string decoded = DecodeStoredText(name);
     std::replace(decoded.begin(), decoded.end(), '/', '\\');
     return decoded;
 }

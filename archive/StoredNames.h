@@ -33,6 +33,9 @@ struct StoredName {
 // else from the name field when bit 11 is set, or when the entry was made on
 // Unix and the name field is well-formed UTF-8; otherwise the name field is OEM.
 std::string DecodeStoredName(const StoredName& name);
+// The same text with its separators as stored ("/", or "\" where a tool put
+// one), for a front end whose host may take "\" for part of a name.
+std::string DecodeStoredText(const StoredName& name);
 
 // The stored name of a central header or a local header (already read, with
 // the central header it belongs to), extra field included. A central name the

@@ -108,7 +108,7 @@ private:
     platform::File& archive_;
     ComponentQuestions questions_;
     platform::RemovalSlot removal_;
-    std::string checkedFolder_; // the last folder found free of links
+    CheckedFolder checkedFolder_; // the last folder found free of links
     EntryOutput sink_;
     DecoderIO io_;
     DecodeStation station_;
@@ -154,8 +154,8 @@ void ZipRun::ExtractEntries() {
     if (z_.CancelRequested || z_.TestOnly || !z_.UseStoredDirs) return;
     // Made last, so a folder the entries already made costs one look-up, and an
     // empty folder of the archive is not lost.
-    for (const std::string& name : selection_.Folders)
-        z_.CreateStoredFolder(name);
+    for (const ArchiveEntry& folder : selection_.Folders)
+        z_.CreateStoredFolder(folder.Name);
 }
 
 void ZipRun::Report(EntryOutcome outcome, std::int32_t messageId, const std::string& name, std::int64_t count,

@@ -20,6 +20,8 @@ const char* const kUsage =
     "  -P PASSWORD  try this password on encrypted entries (may be repeated)\n"
     "  -q  no line per file and no summary            -qq  only errors\n"
     "  --threads N  decode entries on N threads (default: one per processor; 1: one at a time)\n"
+    "  --unsafe-links-as-files  a symbolic link to an absolute path, or one that leads out of\n"
+    "      DIR, is written as a file holding the link's target (default: not made, and told)\n"
     "  -h, --help  this text;  --version  the program's version\n"
     "Letters cluster and take their values attached: -oq, -qq, -dout, -Ppw.\n"
     "PATTERN matches the whole stored path, folders written with \"/\" (\"\\\" too on Windows):\n"
@@ -99,6 +101,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (a == "--help" || a == "--version") {
                 o.mode = a == "--help" ? Mode::Help : Mode::Version;
                 return {o, {}};
+            }
+            if (a == "--unsafe-links-as-files") {
+                o.linksAsFiles = true;
+                continue;
             }
             if (a == "--threads" || a.rfind("--threads=", 0) == 0) {
                 std::string value;

@@ -1,7 +1,7 @@
 #pragma once
 // The command line of mxunzip, in the letters Info-ZIP unzip users type:
 //   mxunzip [-l|-v|-t|-p|-Z1] [-d DIR] [-P PASSWORD] [-o|-n] [-q|-qq] [-j] [-C] [-L] [-f|-u]
-//           [--threads N] ARCHIVE [PATTERN...] [-x PATTERN...]
+//           [--threads N] [--unsafe-links-as-files] ARCHIVE [PATTERN...] [-x PATTERN...]
 // Letters cluster ("-oq", "-qq") and take their values attached or apart
 // ("-dout", "-d out"); an option may come anywhere, also after the archive.
 #include <optional>
@@ -39,6 +39,7 @@ struct Options {
     bool ignoreCase = false;            // -C: patterns match whatever the letters' case
     bool lowerCase = false;             // -L: names stored in capitals only are written in small letters
     int jobs = 0;                       // --threads; 0: one per processor
+    bool linksAsFiles = false;          // --unsafe-links-as-files: a refused link is written as a file
     std::string archive;                // host path, or a wildcard naming several archives
     std::vector<std::string> fileSpecs; // patterns of the entries to take; empty: every entry
     std::vector<std::string> excludes;  // -x: patterns of the entries to leave

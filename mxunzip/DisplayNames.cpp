@@ -1,21 +1,27 @@
 #include "mxunzip/DisplayNames.h"
 
-#include <algorithm>
-
 #include "platform/FileSystem.h"
+#include "platform/HostNames.h"
 #include "platform/HostPaths.h"
 
 namespace mx::unzip {
 
-std::string HostForm(const std::string& entryName) {
-#ifdef _WIN32
-    return entryName;
-#else
-    std::string name = entryName;
-    std::replace(name.begin(), name.end(), '\\', '/');
-    return name;
-#endif
+std::string Printable(const std::string& text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) {
+            shown += '^';
+            shown += static_cast<char>(b ^ 0x40);
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
 }
+
+std::string HostForm(const std::string& entryName) { return Printable(platform::HostFormOf(entryName)); }
 
 std::string DisplayBase() {
     std::string folder = platform::CurrentFolder();
@@ -24,9 +30,8 @@ std::string DisplayBase() {
 }
 
 std::string DisplayPath(const std::string& programPath, const std::string& base) {
-    const std::string shown =
-        programPath.rfind(base, 0) == 0 ? programPath.substr(base.size()) : platform::ToHostPath(programPath);
-    return HostForm(shown);
+    if (programPath.rfind(base, 0) == 0) return HostForm(programPath.substr(base.size()));
+    return Printable(platform::ToHostPath(programPath));
 }
 
 } // namespace mx::unzip

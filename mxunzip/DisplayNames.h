@@ -6,6 +6,10 @@
 
 namespace mx::unzip {
 
+// A name a terminal shows as it is: each control character as "^" and a
+// letter ("^A", "^[" for escape), as unzip shows them, so no name can move
+// the cursor, clear the screen or fake a line of output.
+std::string Printable(const std::string& text);
 // An entry's name as the component decodes it ("\" separated), in the host's form.
 std::string HostForm(const std::string& entryName);
 // The current folder, as DisplayPath takes it (looked up once per run: a

@@ -63,7 +63,10 @@ std::string FailureReason(const archive::EntryReport& report, const EntryTraits&
         return report.MessageId == archive::msgPasswordFailed ? "incorrect password, entry skipped"
                                                               : "incorrect password (or none given), entry skipped";
     case EntryOutcome::WriteFailed:
-        if (report.MessageId == archive::msgLinkOnTheWay) return archive::MessageText(report.MessageId);
+        // Refusals of ours say why; the system's reason is for what it refused.
+        if (report.MessageId == archive::msgLinkOnTheWay || report.MessageId == archive::msgLinkAbsolute ||
+            report.MessageId == archive::msgLinkOutside || report.MessageId == archive::msgLinkUnusable)
+            return archive::MessageText(report.MessageId);
         return "cannot create or write the file" + (systemError != 0 ? ": " + HostErrorText(systemError) : "");
     case EntryOutcome::CrcMismatch: return archive::MessageText(archive::msgCrcCheckFailed);
     case EntryOutcome::DamagedData:

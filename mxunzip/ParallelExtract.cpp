@@ -16,9 +16,13 @@
 #include "archive/Messages.h"
 #include "archive/OutputNames.h"
 #include "mxunzip/EntryJob.h"
+#include "mxunzip/FolderStamps.h"
 #include "mxunzip/NameConflicts.h"
+#include "mxunzip/OutputPaths.h"
 #include "mxunzip/WorkQueue.h"
 #include "platform/File.h"
+#include "platform/FileSystem.h"
+#include "platform/HostFiles.h"
 #include "platform/PasswordText.h"
 #include "platform/PathParts.h"
 
@@ -68,6 +72,7 @@ public:
           queue_(2 * static_cast<std::size_t>(settings.jobs)), inline_(false, settings.pipe),
           planner_(archive, *this, z.Passwords(), z.TestOnly, z.SetDateTo() == sdOrigDate) {
         if (events.progress) inline_.CountInto(decodedBytes_);
+        if (settings.hostLanding) planner_.LandAsHost(settings.linksAsFiles);
     }
     ~Run() { Stop(); }
 
@@ -84,8 +89,9 @@ private:
     // The component's naming rule, as a pure function of the name and the
     // run's rules: the component's OutputName stays its own.
     std::string OutputNameOf(const StoredName& stored) override {
-        const std::string decoded = DecodeStoredName(stored);
-        return OutputNameFor(nameOf_ ? nameOf_(decoded) : decoded, z_.ResolvedExtractDir(), z_.UseStoredDirs);
+        const std::string decoded = DecodeStoredText(stored);
+        return HostOutputName(nameOf_ ? nameOf_(decoded) : decoded, stored.MadeOn, z_.ResolvedExtractDir(),
+                              z_.UseStoredDirs);
     }
     void Named(const std::string& name) override;
     bool ChecksExisting() const override { return settings_.checkExisting || settings_.onlyExisting; }
@@ -159,6 +165,9 @@ private:
     std::uint64_t totalUnpacked_ = 0;
     // Tells the progress, in steps of 5%, where it moved on.
     void TellProgress();
+    // Makes the folder entries' folders, once every file is written, and
+    // gives them their dates and modes.
+    void MakeFolders(const std::vector<ArchiveEntry>& entries);
 };
 
 bool Run::OpenWorkers(int count) {
@@ -242,7 +251,8 @@ void Run::TellFirst() {
     if (!slot->begun.empty() && events_.begin) events_.begin(slot->begun);
     if (slot->decoded)
         slot->report =
-            EntryReport{slot->result.Outcome, slot->begun, slot->result.MessageId, 1, slot->result.SystemError};
+            EntryReport{slot->result.Outcome,   slot->begun, slot->result.MessageId, 1, slot->result.SystemError,
+                        slot->result.LinkTarget};
     if (slot->report && events_.outcome) events_.outcome(*slot->report);
     toldPacked_ += slot->packed;
     TellProgress();
@@ -335,8 +345,30 @@ void Run::Extract(const Selection& selection) {
     Stop();
     // Folders go last, as the component makes them, and not after a run cut short.
     if (runEnds || z_.TestOnly || !z_.UseStoredDirs) return;
-    for (const std::string& name : selection.Folders)
-        z_.CreateStoredFolder(name);
+    if (!settings_.hostLanding) {
+        for (const ArchiveEntry& folder : selection.Folders)
+            z_.CreateStoredFolder(folder.Name);
+        return;
+    }
+    MakeFolders(selection.Folders);
+}
+
+void Run::MakeFolders(const std::vector<ArchiveEntry>& entries) {
+    std::vector<FolderEntry> folders;
+    for (const ArchiveEntry& entry : entries) {
+        std::string path = planner_.CentralName(entry);
+        while (path.size() > 1 && path.back() == '\\')
+            path.pop_back();
+        // The target itself, or a name that left nothing of itself.
+        if (path.size() <= z_.ResolvedExtractDir().size()) continue;
+        if (platform::LinkOnTheWay(z_.ResolvedExtractDir(), path)) {
+            if (events_.outcome) events_.outcome(EntryReport{EntryOutcome::WriteFailed, path, msgLinkOnTheWay});
+            continue;
+        }
+        if (!MakeFolder(path)) continue;
+        folders.push_back(FolderEntry{path, entry});
+    }
+    StampFolders(folders, z_.SetDateTo() == sdOrigDate);
 }
 
 bool Run::ReplaceExisting(const std::string& name, std::uint32_t dosDateTime) {

@@ -53,6 +53,12 @@ struct ParallelSettings {
     // Where a test run's bytes go, in archive order (the run then uses one
     // worker); empty: nowhere.
     PipeOutput pipe;
+    // Files land as their owners' systems described them, where the host
+    // keeps it: Unix modes, symbolic links, the time fields, folders dated
+    // (archive/HostLanding.h). Off: as the component lands them.
+    bool hostLanding = false;
+    // A link the run refuses is written as a file of its target's text.
+    bool linksAsFiles = false;
 };
 
 enum class ParallelStart {
@@ -64,8 +70,8 @@ enum class ParallelStart {
 // Passwords, TestOnly, UseStoredDirs); the call uses it on this thread only,
 // to compose names and read settings, and sets its DirectoryEntries. The run
 // is declined where it could not even begin (the component then tells why).
-// nameOf, where set, turns each decoded stored name into the one the
-// component's naming rule then places below the target (-L).
+// Names are placed below the target by mxunzip's own rule (OutputPaths.h);
+// nameOf, where set, turns each decoded stored name first (-L).
 ParallelStart ExtractInParallel(archive::TUnZIP& z, const ParallelSettings& settings, const EntryEvents& events,
                                 const std::function<std::string(const std::string&)>& nameOf = {});
 

@@ -232,6 +232,8 @@ void ArchiveCommand::Outcome(const EntryReport& report) {
             EndLine();
             if (testing_)
                 console_.out << "    testing: " << name << "   OK\n";
+            else if (!report.LinkTarget.empty())
+                console_.out << "     linking: " << name << " -> " << Printable(report.LinkTarget) << '\n';
             else
                 console_.out << std::setw(12) << ExtractVerb(traits.method) + ":" << ' ' << name << '\n';
             if (lineOpen_ || console_.progressBar) console_.out << std::flush;
@@ -398,6 +400,8 @@ int ArchiveCommand::Extract(TUnZIP& z) {
         settings.checkExisting = checkExisting;
         settings.onlyExisting = options_.refresh == Refresh::Freshen && !z.TestOnly;
         settings.interactive = static_cast<bool>(console_.ask);
+        settings.hostLanding = true;
+        settings.linksAsFiles = options_.linksAsFiles;
         if (pipe)
             settings.pipe = [&](const std::uint8_t* data, std::size_t count) {
                 console_.out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(count));

@@ -13,6 +13,9 @@ int main(int argc, char** argv) {
     // On a case-sensitive host, stored names that differ only in case are
     // different files; the component's own tests keep the Windows rule.
     mx::platform::SetCaseSensitiveNames(true);
+    // Names as the host allows them (every character Linux takes; UTF-8 and
+    // long paths on Windows), before any path is made.
+    mx::platform::UseHostNames(true);
     ParseResult parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) {
         std::cerr << "mxunzip: " << parsed.error << " (mxunzip --help tells the options)\n";

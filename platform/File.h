@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/UtcTime.h"
+
 namespace mx::platform {
 
 class File {
@@ -39,6 +41,12 @@ public:
     // Sets the last-write time from an MS-DOS date (high half) and time (low half)
     // taken as local time.
     int SetDosDateTime(std::uint32_t dosDateTime);
+    // Sets the last-write time, and the last-access time where accessed is
+    // given, to moments as they are (no time zone is involved).
+    int SetUtcTimes(const UtcTime& modified, const UtcTime* accessed = nullptr);
+    // Gives the file these Unix permission bits (at most 0777) where the host
+    // keeps them (HostKeepsUnixModes); elsewhere nothing happens.
+    int SetUnixPermissions(std::uint32_t permissions);
     // Sets the attributes of this open file, whose name is path, as
     // platform::SetAttributes would: a back end that can reach the file
     // through its handle looks up no path.

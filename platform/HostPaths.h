@@ -19,6 +19,18 @@ std::string FromHostPath(const std::string& hostPath);
 // a program that writes onto a case-sensitive host turns this on so that names
 // differing only in case stay separate files. Windows has no such setting.
 void SetCaseSensitiveNames(bool on);
+// Whether names are the host's rather than Windows'. Off by default: the
+// component and the wizard name files as Windows does (on Linux, as the
+// program does under Wine, so tests here predict the Windows build). A
+// program that lands names as its host allows (mxunzip) turns it on before it
+// names any file. On Linux a name may then hold ":" and "\" and end in dots
+// or spaces: inside the program's paths those travel as stand-ins
+// (HostNameComponent makes them) that ToHostPath gives back and FromHostPath
+// makes. On Windows the program's text is then UTF-8 instead of the ANSI code
+// page, and paths longer than the classic limit are reached.
+void UseHostNames(bool on);
+bool HostNamesOn();
+
 // Whether the host opens "CON", "NUL", "COM1"... (in any folder, with any
 // extension) as devices rather than files: Windows does, Linux does not.
 bool HostReservesDeviceNames();

@@ -15,6 +15,7 @@ inline constexpr int kErrorWriteFault = 29;
 inline constexpr int kErrorReadFault = 30;
 inline constexpr int kErrorSharingViolation = 32;
 inline constexpr int kErrorHandleEof = 38;
+inline constexpr int kErrorNotSupported = 50;
 inline constexpr int kErrorFileExists = 80;
 inline constexpr int kErrorInvalidParameter = 87;
 inline constexpr int kErrorDiskFull = 112;

@@ -21,7 +21,7 @@ enum DecodeFailure : std::int32_t {
     // the declared size is written, the rest nowhere.
     failMoreThanDeclared = 26603,
     // Ours: the system offers no AES (or it failed mid-entry).
-    failCipherUnavailable = 26609,
+    failCipherUnavailable = 26612,
 };
 
 } // namespace mx::archive

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -153,57 +151,31 @@ int File::Size(std::int64_t& size) {
     return 0;
 }
 
-namespace {
-
-// Local time to the epoch through mktime, which consults the time zone each
-// time. Files of one archive share few hours, and within an hour the offset
-// cannot change, so the start of the last hour asked for is kept, by each
-// thread for itself (files may be dated on several at once).
-std::time_t LocalDosTimeToEpoch(std::uint32_t dosDateTime) {
-    thread_local std::uint32_t cachedHour = 0;
-    thread_local std::time_t cachedStart = -1;
-    const std::uint32_t hour = dosDateTime & ~std::uint32_t{0x7FF}; // minutes and seconds cleared
-    const std::time_t withinHour =
-        static_cast<std::time_t>(((dosDateTime >> 5) & 0x3F) * 60 + (dosDateTime & 0x1F) * 2);
-    if (cachedStart != -1 && hour == cachedHour) return cachedStart + withinHour;
-    std::tm local{};
-    local.tm_hour = static_cast<int>((dosDateTime >> 11) & 0x1F);
-    local.tm_mday = static_cast<int>((dosDateTime >> 16) & 0x1F);
-    local.tm_mon = static_cast<int>((dosDateTime >> 21) & 0x0F) - 1;
-    local.tm_year = static_cast<int>((dosDateTime >> 25) & 0x7F) + 80;
-    local.tm_isdst = -1;
-    // mktime reads the time zone into the C library's own state; one caller at
-    // a time, whatever the C library does about it.
-    static std::mutex zoneLock;
-    std::time_t start;
-    {
-        std::lock_guard<std::mutex> hold(zoneLock);
-        start = std::mktime(&local);
-    }
-    if (start == static_cast<std::time_t>(-1)) return -1;
-    cachedHour = hour;
-    cachedStart = start;
-    return start + withinHour;
-}
-
-} // namespace
-
 int File::SetDosDateTime(std::uint32_t dosDateTime) {
     if (!IsOpen()) return kErrorInvalidHandle;
     if (InMemory()) return kErrorAccessDenied;
-    const int day = static_cast<int>((dosDateTime >> 16) & 0x1F), month = static_cast<int>((dosDateTime >> 21) & 0x0F);
-    const int hour = static_cast<int>((dosDateTime >> 11) & 0x1F), minute = static_cast<int>((dosDateTime >> 5) & 0x3F);
-    const int second = static_cast<int>((dosDateTime & 0x1F) * 2);
-    // Windows refuses a date whose fields are out of range; mktime would roll them over.
-    if (day < 1 || month < 1 || month > 12 || hour > 23 || minute > 59 || second > 59) return kErrorInvalidParameter;
-    std::time_t when = LocalDosTimeToEpoch(dosDateTime);
-    if (when == static_cast<std::time_t>(-1)) return kErrorInvalidParameter;
+    UtcTime when;
+    if (!UtcTimeOfLocalDos(dosDateTime, when)) return kErrorInvalidParameter;
+    return SetUtcTimes(when);
+}
+
+int File::SetUtcTimes(const UtcTime& modified, const UtcTime* accessed) {
+    if (!IsOpen()) return kErrorInvalidHandle;
+    if (InMemory()) return kErrorAccessDenied;
     timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = when;
-    times[1].tv_nsec = 0;
+    times[0].tv_sec = accessed != nullptr ? static_cast<time_t>(accessed->Seconds) : 0;
+    times[0].tv_nsec = accessed != nullptr ? static_cast<long>(accessed->Nanoseconds) : UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(modified.Seconds);
+    times[1].tv_nsec = static_cast<long>(modified.Nanoseconds);
     if (futimens(static_cast<int>(handle_), times) != 0) return ErrorFromErrno();
+    return 0;
+}
+
+int File::SetUnixPermissions(std::uint32_t permissions) {
+    if (int fault = TakeFault(FaultOp::SetAttributes)) return fault;
+    if (!IsOpen()) return kErrorInvalidHandle;
+    if (InMemory()) return kErrorAccessDenied;
+    if (fchmod(static_cast<int>(handle_), static_cast<mode_t>(permissions & 0777)) != 0) return ErrorFromErrno();
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/HostPaths.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <climits>
 #include <cstring>
@@ -17,10 +18,13 @@
 
 #include "platform/posix/FolderNameCache.h"
 #include "platform/posix/PosixState.h"
+#include "platform/posix/StandIns.h"
 
 namespace mx::platform {
 
 namespace {
+
+std::atomic<bool> gHostNames{false};
 
 std::map<char, std::string>& Drives() {
     static std::map<char, std::string> drives{{'Z', "/"}};
@@ -165,6 +169,8 @@ HostEntry ResolveHostEntry(const std::string& windowsPath, bool pathOnly) {
     if (absolute.size() <= 3) return settle(it->second);
     std::string relative = absolute.substr(3);
     std::replace(relative.begin(), relative.end(), '\\', '/');
+    // Only now, with every separator in place: a stand-in is a name's own character.
+    if (gHostNames) relative = WithoutStandIns(relative);
     const std::string direct = JoinHost(it->second, relative);
     if (spelled) return settle(direct);
     // Most paths exist as spelled, or name a new entry in a folder that does:
@@ -205,6 +211,14 @@ HostEntry ResolveHostEntry(const std::string& windowsPath, bool pathOnly) {
 
 void SetCaseSensitiveNames(bool on) { posix::SetFoldedLookup(!on); }
 
+void UseHostNames(bool on) {
+    gHostNames = on;
+    // The current folder is kept in the program's form, which changes with it.
+    posix::SetCurrentWindowsFolder({});
+}
+
+bool HostNamesOn() { return gHostNames; }
+
 bool HostReservesDeviceNames() { return false; }
 
 std::string ToHostPath(const std::string& windowsPath) { return posix::ResolveHostEntry(windowsPath, true).path; }
@@ -236,8 +250,17 @@ std::string FromHostPath(const std::string& hostPath) {
     }
     std::string rest = absolute.substr(bestLength);
     std::string result{bestDrive, ':'};
-    for (auto& p : SplitComponents(rest))
-        result += "\\" + p;
+    if (gHostNames) {
+        // Every character of a Linux name is the name's: only "/" separates.
+        for (std::size_t start = 0; start < rest.size();) {
+            const std::size_t end = std::min(rest.find('/', start), rest.size());
+            if (end > start) result += "\\" + posix::WithStandIns(std::string_view(rest).substr(start, end - start));
+            start = end + 1;
+        }
+    } else {
+        for (auto& p : SplitComponents(rest))
+            result += "\\" + p;
+    }
     if (result.size() == 2) result += "\\";
     return result;
 }

@@ -6,7 +6,9 @@
 #include "platform/Faults.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemErrors.h"
+#include "platform/win32/FileTimes.h"
 #include "platform/win32/LastError.h"
+#include "platform/win32/WideNames.h"
 
 namespace mx::platform {
 
@@ -18,8 +20,8 @@ File::~File() { Close(); }
 
 int File::OpenRead(const std::string& path) {
     Close();
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(win32::WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return LastError();
     handle_ = reinterpret_cast<std::intptr_t>(h);
     CountFileOpened();
@@ -29,8 +31,8 @@ int File::OpenRead(const std::string& path) {
 int File::Create(const std::string& path) {
     Close();
     if (int fault = TakeFault(FaultOp::Create)) return fault;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(win32::WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return LastError();
     handle_ = reinterpret_cast<std::intptr_t>(h);
     CountFileOpened();
@@ -40,8 +42,8 @@ int File::Create(const std::string& path) {
 int File::CreateNew(const std::string& path) {
     Close();
     if (int fault = TakeFault(FaultOp::Create)) return fault;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE h = CreateFileW(win32::WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) return LastError();
     handle_ = reinterpret_cast<std::intptr_t>(h);
     CountFileOpened();
@@ -113,6 +115,23 @@ int File::SetDosDateTime(std::uint32_t dosDateTime) {
         return LastError();
     if (!LocalFileTimeToFileTime(&local, &utc)) return LastError();
     if (!SetFileTime(AsHandle(handle_), nullptr, nullptr, &utc)) return LastError();
+    return 0;
+}
+
+int File::SetUtcTimes(const UtcTime& modified, const UtcTime* accessed) {
+    if (!IsOpen()) return kErrorInvalidHandle;
+    if (InMemory()) return kErrorAccessDenied;
+    FILETIME written, read;
+    if (!win32::FileTimeOf(modified, written) || (accessed != nullptr && !win32::FileTimeOf(*accessed, read)))
+        return kErrorInvalidParameter;
+    if (!SetFileTime(AsHandle(handle_), nullptr, accessed != nullptr ? &read : nullptr, &written)) return LastError();
+    return 0;
+}
+
+// Windows keeps no Unix permissions: the read-only mark comes with the attributes.
+int File::SetUnixPermissions(std::uint32_t) {
+    if (!IsOpen()) return kErrorInvalidHandle;
+    if (InMemory()) return kErrorAccessDenied;
     return 0;
 }
 

@@ -38,7 +38,7 @@ TEST(MxUnzipManPage, DescribesEveryOptionAndStatusOfHelp) {
     // Options, not the examples of clustering ("-oq", "-dout"): one letter
     // (or -Z1) standing alone, or a long option.
     const std::set<std::string> options =
-        Found(usage, std::regex(R"((?:^|[\s\[|,])(--[a-z]+|-[A-Za-z]1?)(?![A-Za-z]))"));
+        Found(usage, std::regex(R"((?:^|[\s\[|,])(--[a-z]+(?:-[a-z]+)*|-[A-Za-z]1?)(?![A-Za-z]))"));
     ASSERT_GT(options.size(), 15u);
     for (const std::string& option : options) {
         const std::regex named("(^|[^A-Za-z-])" + std::regex_replace(option, std::regex("-"), "\\-") +

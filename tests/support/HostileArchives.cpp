@@ -606,6 +606,32 @@ void NameCases(std::vector<HostileCase>& cases) {
                      {{"t1.txt", "1"}, {"a\\t2.txt", "2"}, {"t3.txt", "3"}, {"t10.txt", "10"}}});
 }
 
+// Symbolic links stored as zip -y stores them. The component lands files as
+// Windows keeps them: a link entry is a file of its target's text, and no
+// name below the target can be reached through it.
+void LinkCases(std::vector<HostileCase>& cases) {
+    auto link = [](const std::string& name, const std::string& target) {
+        return zipbuilder::UnixEntry(name, target, 0120777);
+    };
+    cases.push_back({"link-out-then-through",
+                     "a link entry aimed out of the target, then a file below it",
+                     [=](const std::string&) {
+                         return BuildZip({link("up", "../../../../../.."), Stored("up/evil.txt", "evil")}).bytes;
+                     },
+                     {},
+                     {"activate", "begin up 1", "end up pass", "begin up\\evil.txt 2", "...", "deactivate"},
+                     {{"up", "../../../../../.."}}});
+    cases.push_back(
+        {"link-absolute",
+         "a link entry to an absolute path",
+         [=](const std::string& around) {
+             return BuildZip({link("abs", around), Stored("after.txt", "a")}).bytes;
+         },
+         {},
+         {"activate", "begin abs 1", "end abs pass", "begin after.txt 2", "end after.txt pass", "deactivate"},
+         {{"after.txt", "a"}}});
+}
+
 void CountCases(std::vector<HostileCase>& cases) {
     // The second name of the one local header ends the run, before anyone
     // is asked about it.
@@ -890,6 +916,7 @@ std::vector<HostileCase> HostileCases() {
     SizeCases(cases);
     SizeLieCases(cases);
     NameCases(cases);
+    LinkCases(cases);
     CountCases(cases);
     EndRecordCases(cases);
     EncryptionCases(cases);

@@ -24,12 +24,13 @@ TempFolder::TempFolder() {
 
 TempFolder::~TempFolder() {
     std::error_code ignored;
-    // Read-only files left by a test must not keep the folder alive. A tree too
+    // Read-only files left by a test must not keep the folder alive (a link
+    // is left alone: what it points to is not the test's). A tree too
     // deep for the system to list ends the walk; a destructor must not throw.
     std::error_code walk;
     fs::recursive_directory_iterator it(hostPath_, walk), end;
     for (; !walk && it != end; it.increment(walk))
-        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        if (!it->is_symlink(ignored)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     fs::remove_all(hostPath_, ignored);
 }
 

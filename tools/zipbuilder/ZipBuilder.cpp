@@ -104,6 +104,18 @@ std::string SignatureBytes(std::uint32_t signature) {
     return bytes;
 }
 
+std::string UnixTimeField(std::uint8_t flags, const std::vector<std::uint32_t>& times) {
+    std::string body(1, static_cast<char>(flags));
+    for (std::uint32_t t : times)
+        Add32(body, t);
+    return Le16(0x5455) + Le16(static_cast<std::uint16_t>(body.size())) + body;
+}
+
+std::string NtfsTimeField(std::uint64_t modified, std::uint64_t accessed, std::uint64_t created) {
+    std::string body = Le32(0) + Le16(1) + Le16(24) + Le64(modified) + Le64(accessed) + Le64(created);
+    return Le16(0x000A) + Le16(static_cast<std::uint16_t>(body.size())) + body;
+}
+
 BuiltZip BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipLayout& layout) {
     BuiltZip built;
     std::string& out = built.bytes;
@@ -118,10 +130,12 @@ BuiltZip BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipLayout& lay
         std::uint32_t crc = e.crc.value_or(aes && e.aesVersion == 2 ? 0 : Crc32Of(e.data));
         std::string packed = e.method == 0 ? e.data : e.packed;
         const std::uint16_t method = aes ? archive::kAesMethod : e.method;
-        std::string extra = e.extra;
+        // The AES field goes into both headers' extra fields.
+        const std::string aesField = aes ? Le16(archive::kAesExtraId) + Le16(7) + Le16(e.aesVersion) + "AE" +
+                                               static_cast<char>(e.aesStrength) + Le16(e.method)
+                                         : std::string{};
+        const std::string extra = e.extra + aesField;
         if (aes) {
-            extra += Le16(archive::kAesExtraId) + Le16(7) + Le16(e.aesVersion) + "AE" +
-                     static_cast<char>(e.aesStrength) + Le16(e.method);
             packed = EncryptAes(packed, e.password, e.aesStrength);
         } else if (!e.password.empty()) {
             auto check = static_cast<std::uint8_t>(e.dataDescriptor ? (e.dosDateTime >> 8) & 0xFF : crc >> 24);
@@ -148,7 +162,7 @@ BuiltZip BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipLayout& lay
             Add32(out, static_cast<std::uint32_t>(e.data.size()));
         }
         Add32(central, archive::kCentralHeaderSignature);
-        Add16(central, 20); // made by: MS-DOS, 2.0
+        Add16(central, e.madeBy);
         Add16(central, e.versionNeeded);
         Add16(central, flags);
         Add16(central, method);
@@ -157,13 +171,14 @@ BuiltZip BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipLayout& lay
         Add32(central, static_cast<std::uint32_t>(packed.size()));
         Add32(central, static_cast<std::uint32_t>(e.data.size()));
         Add16(central, static_cast<std::uint32_t>(e.name.size()));
-        Add16(central, static_cast<std::uint32_t>(extra.size()));
+        const std::string centralExtra = e.centralExtra.value_or(e.extra) + aesField;
+        Add16(central, static_cast<std::uint32_t>(centralExtra.size()));
         Add16(central, static_cast<std::uint32_t>(e.comment.size()));
         Add16(central, 0);
         Add16(central, 0);
         Add32(central, e.externalAttr);
         Add32(central, offset - base);
-        central += e.name + extra + e.comment;
+        central += e.name + centralExtra + e.comment;
     }
     built.centralOffset = static_cast<std::uint32_t>(out.size());
     out += central;
