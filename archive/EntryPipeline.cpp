@@ -92,8 +92,19 @@ PlannedEntry EntryPlanner::Plan(const ArchiveEntry& entry) {
     }
     questions_.Named(name);
     plan.FileDate = zip::FileDate(header.DosDateTime(), entry.DosDateTime());
+    if (landAsHost_) {
+        // The local header's times first (it may carry the last access too),
+        // as a run writes what the local header names.
+        HostLanding& landing = plan.Landing;
+        const zip::EntryTimes localTimes = zip::TimesOf(localName.Extra);
+        landing.On = true;
+        landing.Modified = localTimes.Modified ? localTimes.Modified : entry.Modified;
+        if (localTimes.Modified) landing.Accessed = localTimes.Accessed;
+        landing.UnixMode = StoredUnixMode(entry.MadeOn(), entry.ExternalAttr());
+        landing.LinksAsFiles = linksAsFiles_;
+    }
     if (!testOnly_ && questions_.ChecksExisting() && platform::FindFirstExists(name) &&
-        !questions_.ReplaceExisting(name, plan.FileDate)) {
+        !questions_.ReplaceExisting(name, plan.FileDate, plan.Landing.Modified)) {
         p.End = PlanEnd::Refused;
         p.Outcome = EntryOutcome::SkippedByOwner;
         return p;
@@ -135,17 +146,6 @@ PlannedEntry EntryPlanner::Plan(const ArchiveEntry& entry) {
     plan.ExternalAttr = entry.ExternalAttr();
     plan.TestOnly = testOnly_;
     plan.SetDate = setDate_;
-    if (landAsHost_) {
-        // The local header's times first (it may carry the last access too),
-        // as a run writes what the local header names.
-        HostLanding& landing = plan.Landing;
-        const zip::EntryTimes localTimes = zip::TimesOf(localName.Extra);
-        landing.On = true;
-        landing.Modified = localTimes.Modified ? localTimes.Modified : entry.Modified;
-        if (localTimes.Modified) landing.Accessed = localTimes.Accessed;
-        landing.UnixMode = StoredUnixMode(entry.MadeOn(), entry.ExternalAttr());
-        landing.LinksAsFiles = linksAsFiles_;
-    }
     return p;
 }
 
