@@ -286,3 +286,36 @@ TEST(MxUnzipFilesAsStored, WindowsNamesInUnicodeWithWhatTheFileSystemRefusesMade
     });
 }
 #endif
+
+TEST(MxUnzipFilesAsStored, FreshenComparesTheMomentTheTimeFieldGives) {
+    mx::test::ProgramNames names;
+    // The DOS date says 2030, the time field 2020: the field is what the file
+    // was given when it was extracted, and what -f compares with.
+    ZipEntrySpec entry = Dated(UnixEntry("a.txt", "new", 0100644), k2020, k2020);
+    entry.dosDateTime = (50u << 25) | (1u << 21) | (1u << 16);
+    struct Case {
+        const char* what;
+        std::int64_t fileTime;
+        const char* left;
+    } cases[] = {
+        {"a file as new as the entry stays", k2020, "old"},
+        {"an older file is replaced", k2020 - 100, "new"},
+    };
+    for (const Case& c : cases) {
+        mx::test::TempFolder dir;
+        dir.WriteFile("a.zip", BuildZip({entry}).bytes);
+        dir.WriteFile("out\\a.txt", "old");
+        const fs::path file = fs::path(dir.HostPath()) / "out" / "a.txt";
+        fs::last_write_time(
+            file, std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(c.fileTime))));
+        Options options;
+        options.overwrite = Overwrite::Always;
+        options.refresh = Refresh::Freshen;
+        options.archive = dir.HostPath() + "/a.zip";
+        options.targetFolder = dir.HostPath() + "/out";
+        std::ostringstream out, err;
+        Console console{out, err, nullptr};
+        EXPECT_EQ(RunUnzipCommand(options, console), 0) << c.what << err.str();
+        EXPECT_EQ(dir.ReadFile("out\\a.txt"), c.left) << c.what;
+    }
+}
