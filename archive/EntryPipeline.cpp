@@ -372,7 +372,11 @@ private:
         }
         if (s_.Removal != nullptr) s_.Removal->Let();
         gLinksMade.fetch_add(1, std::memory_order_release);
-        if (plan_.SetDate && plan_.Landing.Modified) platform::DateLink(plan_.OutputName, *plan_.Landing.Modified);
+        // Dated as a file would be, from the time field or else the DOS date.
+        platform::UtcTime when;
+        if (plan_.SetDate && (plan_.Landing.Modified ? (when = *plan_.Landing.Modified, true)
+                                                     : platform::UtcTimeOfLocalDos(plan_.FileDate, when)))
+            platform::DateLink(plan_.OutputName, when);
         r.LinkTarget = target;
         return true;
     }
