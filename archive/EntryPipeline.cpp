@@ -17,6 +17,7 @@
 #include "platform/HostFiles.h"
 #include "platform/Interrupts.h"
 #include "platform/PathParts.h"
+#include "platform/SystemErrors.h"
 
 namespace mx::archive {
 
@@ -365,9 +366,11 @@ private:
         Discard();
         const std::string made = MakeTemporaryLinkBeside(target, plan_.OutputName, s_.Removal);
         if (made.empty()) return false;
-        if (platform::RenameOver(made, plan_.OutputName) != 0) {
+        if (const int error = platform::RenameOver(made, plan_.OutputName)) {
             platform::RemoveFile(made);
             if (s_.Removal != nullptr) s_.Removal->Let();
+            // A folder at the name is not replaced by a link (nor by a file).
+            r.SystemError = platform::FolderExists(plan_.OutputName) ? platform::kErrorAlreadyExists : error;
             return false;
         }
         if (s_.Removal != nullptr) s_.Removal->Let();

@@ -117,7 +117,7 @@ TEST(MxUnzipHostileLinks, NoLinkEntryReachesOutsideTheTarget) {
         {"a link over a folder an earlier entry made is refused",
          {FileOf("d/f", "f"), LinkOf("d", "elsewhere")},
          kWriteFailed,
-         {"d: cannot create or write the file"},
+         {"d: cannot create or write the file: File exists"},
          {{"d", "folder"}, {"d/f", "file:f"}}},
         {"names that climb lose their climbing before any link is judged",
          {LinkOf("../../l", "x"), LinkOf("a/../../m", "../x"), LinkOf("../n", "../x")},
