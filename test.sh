@@ -224,6 +224,14 @@ mxunzip_smoke() {
   fi
   wine_cleanup
   rm -rf "$smoke"
+  # Names outside any ANSI code page, from Info-ZIP zip and 7-Zip, in a prefix of its own.
+  local names names_ok names_failed
+  names=$(timeout 600 tests/wine/mxunzip-names.sh "$exe" "$2" 2>&1)
+  echo "$names" | sed "s/^/$1 in a $2 prefix: /"
+  names_ok=$(echo "$names" | grep -c '^PASS' || true)
+  names_failed=$(echo "$names" | grep -c '^FAIL' || true)
+  count "$names_ok" "$names_failed"
+  [ "$names_ok" -gt 0 ] || note_problem "mxunzip.exe names of $1 in a $2 prefix: nothing passed"
 }
 
 # wizard_e2e BUILD win64|win32: the wizard's end-to-end suite (tests/wine).

@@ -17,6 +17,7 @@
 #include "platform/HostFiles.h"
 #include "platform/Interrupts.h"
 #include "platform/PathParts.h"
+#include "platform/SystemErrors.h"
 
 namespace mx::archive {
 
@@ -92,8 +93,19 @@ PlannedEntry EntryPlanner::Plan(const ArchiveEntry& entry) {
     }
     questions_.Named(name);
     plan.FileDate = zip::FileDate(header.DosDateTime(), entry.DosDateTime());
+    if (landAsHost_) {
+        // The local header's times first (it may carry the last access too),
+        // as a run writes what the local header names.
+        HostLanding& landing = plan.Landing;
+        const zip::EntryTimes localTimes = zip::TimesOf(localName.Extra);
+        landing.On = true;
+        landing.Modified = localTimes.Modified ? localTimes.Modified : entry.Modified;
+        if (localTimes.Modified) landing.Accessed = localTimes.Accessed;
+        landing.UnixMode = StoredUnixMode(entry.MadeOn(), entry.ExternalAttr());
+        landing.LinksAsFiles = linksAsFiles_;
+    }
     if (!testOnly_ && questions_.ChecksExisting() && platform::FindFirstExists(name) &&
-        !questions_.ReplaceExisting(name, plan.FileDate)) {
+        !questions_.ReplaceExisting(name, plan.FileDate, plan.Landing.Modified)) {
         p.End = PlanEnd::Refused;
         p.Outcome = EntryOutcome::SkippedByOwner;
         return p;
@@ -145,17 +157,6 @@ PlannedEntry EntryPlanner::Plan(const ArchiveEntry& entry) {
     plan.ExternalAttr = entry.ExternalAttr();
     plan.TestOnly = testOnly_;
     plan.SetDate = setDate_;
-    if (landAsHost_) {
-        // The local header's times first (it may carry the last access too),
-        // as a run writes what the local header names.
-        HostLanding& landing = plan.Landing;
-        const zip::EntryTimes localTimes = zip::TimesOf(localName.Extra);
-        landing.On = true;
-        landing.Modified = localTimes.Modified ? localTimes.Modified : entry.Modified;
-        if (localTimes.Modified) landing.Accessed = localTimes.Accessed;
-        landing.UnixMode = StoredUnixMode(entry.MadeOn(), entry.ExternalAttr());
-        landing.LinksAsFiles = linksAsFiles_;
-    }
     return p;
 }
 
@@ -458,14 +459,20 @@ private:
         Discard();
         const std::string made = MakeTemporaryLinkBeside(target, plan_.OutputName, s_.Removal);
         if (made.empty()) return false;
-        if (platform::RenameOver(made, plan_.OutputName) != 0) {
+        if (const int error = platform::RenameOver(made, plan_.OutputName)) {
             platform::RemoveFile(made);
             if (s_.Removal != nullptr) s_.Removal->Let();
+            // A folder at the name is not replaced by a link (nor by a file).
+            r.SystemError = platform::FolderExists(plan_.OutputName) ? platform::kErrorAlreadyExists : error;
             return false;
         }
         if (s_.Removal != nullptr) s_.Removal->Let();
         gLinksMade.fetch_add(1, std::memory_order_release);
-        if (plan_.SetDate && plan_.Landing.Modified) platform::DateLink(plan_.OutputName, *plan_.Landing.Modified);
+        // Dated as a file would be, from the time field or else the DOS date.
+        platform::UtcTime when;
+        if (plan_.SetDate && (plan_.Landing.Modified ? (when = *plan_.Landing.Modified, true)
+                                                     : platform::UtcTimeOfLocalDos(plan_.FileDate, when)))
+            platform::DateLink(plan_.OutputName, when);
         r.LinkTarget = target;
         return true;
     }

@@ -87,8 +87,11 @@ public:
     virtual void Named(const std::string&) {}
     // Whether existing files are looked for at all.
     virtual bool ChecksExisting() const = 0;
-    // A file or folder stands at name: whether to replace it.
-    virtual bool ReplaceExisting(const std::string& name, std::uint32_t dosDateTime) = 0;
+    // A file or folder stands at name: whether to replace it. modified: the
+    // entry's time as a moment, where the run lands files as the host allows
+    // and a time field gives one (finer than the DOS date, and no local time).
+    virtual bool ReplaceExisting(const std::string& name, std::uint32_t dosDateTime,
+                                 const std::optional<platform::UtcTime>& modified) = 0;
     // The entry begins; false skips it.
     virtual bool Begin(const std::string& name) = 0;
     // Whether anyone can be asked for a password.

@@ -52,7 +52,8 @@ public:
     }
     void Named(const std::string&) override { ++z_.RecNum; }
     bool ChecksExisting() const override { return static_cast<bool>(z_.OnFileExists); }
-    bool ReplaceExisting(const std::string& name, std::uint32_t dosDateTime) override {
+    bool ReplaceExisting(const std::string& name, std::uint32_t dosDateTime,
+                         const std::optional<platform::UtcTime>&) override {
         bool accept = true;
         z_.OnFileExists(&z_, name, z_.ZipDateToDateTime(dosDateTime), accept);
         return accept;

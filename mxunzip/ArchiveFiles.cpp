@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "mxunzip/FsPaths.h"
 #include "mxunzip/Patterns.h"
 #include "mxunzip/SystemReasons.h"
 #include "platform/File.h"
@@ -19,7 +20,7 @@ bool HasWildcard(const std::string& text) { return text.find_first_of("*?[") != 
 
 bool Exists(const std::string& path) {
     std::error_code ec;
-    return fs::exists(fs::path(path), ec);
+    return fs::exists(FsPath(path), ec);
 }
 
 } // namespace
@@ -35,16 +36,16 @@ ArchiveNames FindArchives(const std::string& given) {
         return found;
     }
     // Only the file part may hold wildcards: the folder is where to look.
-    const fs::path pattern(given);
+    const fs::path pattern = FsPath(given);
     const fs::path folder = pattern.has_parent_path() ? pattern.parent_path() : fs::path(".");
-    const std::string filePattern = pattern.filename().string();
+    const std::string filePattern = FsText(pattern.filename());
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+        const std::string name = FsText(it->path().filename());
         if (!MatchPattern(filePattern, name, HostPatternRules(false))) continue;
         std::error_code typeError;
         if (!it->is_regular_file(typeError)) continue;
-        found.paths.push_back(pattern.has_parent_path() ? (folder / name).string() : name);
+        found.paths.push_back(pattern.has_parent_path() ? FsText(folder / FsPath(name)) : name);
     }
     std::sort(found.paths.begin(), found.paths.end());
     if (found.paths.empty()) found.missing = "no archive matches " + given;
@@ -54,7 +55,7 @@ ArchiveNames FindArchives(const std::string& given) {
 std::string WhyNoArchiveFile(const std::string& hostPath) {
     if (hostPath == "-") return "reading an archive from standard input is not supported";
     std::error_code ec;
-    const fs::file_status status = fs::status(fs::path(hostPath), ec);
+    const fs::file_status status = fs::status(FsPath(hostPath), ec);
     if (status.type() == fs::file_type::not_found) return "no such file or folder";
     if (ec) return ec.message();
     if (status.type() == fs::file_type::directory) return "is a folder, not an archive";

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "archive/EntryPipeline.h"
@@ -23,6 +24,7 @@
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/HostFiles.h"
+#include "platform/HostNames.h"
 #include "platform/PasswordText.h"
 #include "platform/PathParts.h"
 
@@ -38,6 +40,9 @@ struct Slot {
     bool refused = false;              // an existing file kept
     bool existed = false;              // a file stood at its name
     std::string renamed;               // the name the user gave instead, if any
+    std::string clashWith;             // the stored name of the entry that took its name before
+    std::string stored;                // its own stored name, where that matters
+    bool clashRefused = false;         // left out for that, nobody asked
     std::optional<EntryReport> report; // how it ended; a decoded entry's from its result
     bool decoded = false;              // a worker ran its job
     EntryResult result;                // the worker's, when decoded
@@ -90,18 +95,28 @@ private:
     // run's rules: the component's OutputName stays its own.
     std::string OutputNameOf(const StoredName& stored) override {
         const std::string decoded = DecodeStoredText(stored);
+        naming_ = decoded;
         return HostOutputName(nameOf_ ? nameOf_(decoded) : decoded, stored.MadeOn, z_.ResolvedExtractDir(),
                               z_.UseStoredDirs);
     }
     void Named(const std::string& name) override;
     bool ChecksExisting() const override { return settings_.checkExisting || settings_.onlyExisting; }
-    bool ReplaceExisting(const std::string& name, std::uint32_t dosDateTime) override;
+    bool ReplaceExisting(const std::string& name, std::uint32_t dosDateTime,
+                         const std::optional<platform::UtcTime>& modified) override;
     bool Begin(const std::string& name) override {
         // Freshening makes no file that is not there yet.
         if (settings_.onlyExisting && !planning_->existed) return false;
+        if (!ResolveClash(name)) return false;
         planning_->begun = name;
         return true;
     }
+    // Where the entry's name is one an entry of another stored name took
+    // before in this run (the host's rules made them one), it never replaces
+    // that file: it is renamed where someone chooses so, else left out.
+    // False when it is left out.
+    bool ResolveClash(const std::string& name);
+    // Notes that the entry being planned writes to name.
+    void Claim(const std::string& name);
     bool CanAskPassword() const override { return static_cast<bool>(events_.password); }
     bool AskPassword(const std::string& name, std::string& password) override;
     std::vector<std::string> FormsOf(const std::string& password) override { return platform::PasswordForms(password); }
@@ -157,6 +172,10 @@ private:
     std::deque<std::unique_ptr<Slot>> pending_; // changed by the calling thread only
     EntryPlanner planner_;
     Slot* planning_ = nullptr; // the slot of the entry being planned
+    std::string naming_;       // the stored name of the entry being planned, as decoded
+    // The output names written to so far (as the host tells names apart),
+    // each with the stored name that took it first.
+    std::unordered_map<std::string, std::string> claimed_;
     std::int64_t totalPacked_ = 0, toldPacked_ = 0;
     int toldPercent_ = -1;
     // Bytes the decoders gave so far, of the selected entries' unpacked
@@ -247,6 +266,7 @@ void Run::TellFinished() {
 void Run::TellFirst() {
     const std::unique_ptr<Slot> slot = std::move(pending_.front());
     pending_.pop_front();
+    if (slot->clashRefused && events_.clashed) events_.clashed(slot->report->Name, slot->stored, slot->clashWith);
     if (slot->refused && events_.refused) events_.refused(slot->report->Name);
     if (!slot->begun.empty() && events_.begin) events_.begin(slot->begun);
     if (slot->decoded)
@@ -371,12 +391,15 @@ void Run::MakeFolders(const std::vector<ArchiveEntry>& entries) {
     StampFolders(folders, z_.SetDateTo() == sdOrigDate);
 }
 
-bool Run::ReplaceExisting(const std::string& name, std::uint32_t dosDateTime) {
+bool Run::ReplaceExisting(const std::string& name, std::uint32_t dosDateTime,
+                          const std::optional<platform::UtcTime>& modified) {
     planning_->existed = true;
+    // The file there is an earlier entry's: it is not the user's to replace.
+    if (!planning_->clashWith.empty()) return ResolveClash(name);
     ReplaceAnswer answer;
     if (events_.replace) {
         TellAllBefore();
-        answer = events_.replace(name, dosDateTime);
+        answer = events_.replace(name, dosDateTime, modified);
     }
     if (!answer.replace) planning_->refused = true;
     planning_->renamed = answer.newName;
@@ -391,9 +414,36 @@ bool Run::AskPassword(const std::string& name, std::string& password) {
     return true;
 }
 
+bool Run::ResolveClash(const std::string& name) {
+    if (planning_->clashWith.empty()) return true;
+    std::optional<std::string> renamed;
+    if (events_.clash) {
+        TellAllBefore();
+        renamed = events_.clash(name, planning_->clashWith);
+        if (!renamed) planning_->refused = true;
+    } else {
+        planning_->clashRefused = true;
+    }
+    if (!renamed) return false;
+    planning_->renamed = *renamed;
+    planning_->clashWith.clear();
+    return true;
+}
+
+void Run::Claim(const std::string& name) {
+    const auto [taken, fresh] = claimed_.try_emplace(platform::HostNameKey(name), naming_);
+    // The same stored name again is an update of its entry: the rules for an
+    // existing file decide, as for any file.
+    if (!fresh && taken->second != naming_) {
+        planning_->clashWith = taken->second;
+        planning_->stored = naming_;
+    }
+}
+
 void Run::Named(const std::string& name) {
     planning_->existed = false;
     if (z_.TestOnly) return;
+    Claim(name);
     // Whether the file exists, and what is made beside it, must not depend on
     // entries before it that are still being written.
     planning_->key = ConflictKey(name);
@@ -412,6 +462,7 @@ bool Run::Prepare(const ArchiveEntry& e, Slot& slot, std::optional<EntryJob>& jo
         // flight can reach the new name.
         p.Plan.OutputName = slot.renamed;
         slot.begun = slot.renamed;
+        Claim(slot.renamed);
         slot.key = ConflictKey(slot.renamed);
         slot.barrier = NeedsBarrier(slot.renamed);
     }

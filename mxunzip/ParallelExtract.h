@@ -18,6 +18,7 @@
 #include "archive/EntryOutcome.h"
 #include "archive/UnZIP.h"
 #include "mxunzip/EntryJob.h"
+#include "platform/UtcTime.h"
 
 namespace mx::unzip {
 
@@ -36,8 +37,17 @@ struct EntryEvents {
     std::function<void(const std::string& fn)> refused; // an existing file kept
     std::function<void(const archive::EntryReport& report)> outcome;
     std::function<void(std::uint8_t percent)> progress; // may be empty
-    // Whether to replace the file at fn; empty: never.
-    std::function<ReplaceAnswer(const std::string& fn, std::uint32_t entryDosDate)> replace;
+    // Whether to replace the file at fn; empty: never. modified: the entry's
+    // time as a moment, where a time field gives one.
+    std::function<ReplaceAnswer(const std::string& fn, std::uint32_t entryDosDate,
+                                const std::optional<platform::UtcTime>& modified)>
+        replace;
+    // fn is the name an entry of other stored name (taken) was extracted
+    // under in this run: the new name to write it under; nothing: it is
+    // left out (refused as the user chose). Empty: nobody is asked.
+    std::function<std::optional<std::string>(const std::string& fn, const std::string& taken)> clash;
+    // The entry (stored as own) was left out for that, with nobody asked.
+    std::function<void(const std::string& fn, const std::string& own, const std::string& taken)> clashed;
     // A password to try for fn; nothing: stop asking. Empty: nobody is asked.
     std::function<std::optional<std::string>(const std::string& fn)> password;
 };

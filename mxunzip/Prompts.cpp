@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "mxunzip/FsPaths.h"
 #include "platform/HostPaths.h"
 
 namespace mx::unzip {
@@ -25,10 +26,14 @@ std::optional<ReplaceChoice> ParseReplaceAnswer(const std::string& answer) {
     }
 }
 
-bool EntryIsNewer(std::uint32_t dos, const std::string& programPath) {
+bool EntryIsNewer(std::uint32_t dos, const std::optional<platform::UtcTime>& modified, const std::string& programPath) {
     std::error_code ec;
-    const auto fileTime = std::filesystem::last_write_time(platform::ToHostPath(programPath), ec);
+    const auto fileTime = std::filesystem::last_write_time(FsPath(platform::ToHostPath(programPath)), ec);
     if (ec) return true;
+    const auto fileSeconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::file_clock::to_sys(fileTime).time_since_epoch())
+            .count();
+    if (modified) return modified->Seconds > static_cast<std::int64_t>(fileSeconds);
     std::tm t{};
     t.tm_year = static_cast<int>((dos >> 25) + 80);
     t.tm_mon = static_cast<int>((dos >> 21) & 0x0F) - 1;
@@ -39,9 +44,6 @@ bool EntryIsNewer(std::uint32_t dos, const std::string& programPath) {
     t.tm_isdst = -1;
     const std::time_t entry = std::mktime(&t);
     if (entry == static_cast<std::time_t>(-1)) return true;
-    const auto fileSeconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::file_clock::to_sys(fileTime).time_since_epoch())
-            .count();
     // The entry's time has two-second steps: a file dated within them is as new.
     return static_cast<long long>(entry) > static_cast<long long>(fileSeconds) + 1;
 }

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/UtcTime.h"
+
 namespace mx::unzip {
 
 enum class ReplaceChoice { Yes, No, All, None, Rename };
@@ -18,6 +20,9 @@ std::optional<ReplaceChoice> ParseReplaceAnswer(const std::string& answer);
 
 // Whether an entry of this MS-DOS date (local time, two-second steps) is
 // newer than the file at programPath; true where the file's time is unknown.
-bool EntryIsNewer(std::uint32_t entryDosDate, const std::string& programPath);
+// modified, where a time field gives the entry's moment, decides instead, to
+// the second: the time its file was given when it was extracted.
+bool EntryIsNewer(std::uint32_t entryDosDate, const std::optional<platform::UtcTime>& modified,
+                  const std::string& programPath);
 
 } // namespace mx::unzip

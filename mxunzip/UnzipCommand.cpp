@@ -12,6 +12,7 @@
 #include "mxunzip/ArchiveFiles.h"
 #include "mxunzip/DisplayNames.h"
 #include "mxunzip/EntryReasons.h"
+#include "mxunzip/FsPaths.h"
 #include "mxunzip/Listing.h"
 #include "mxunzip/ParallelExtract.h"
 #include "mxunzip/Prompts.h"
@@ -101,8 +102,14 @@ private:
     void Raise(int status) { status_ = Gravest(status_, status); }
     std::string Shown(const std::string& programPath) const { return DisplayPath(programPath, here_); }
     void Outcome(const EntryReport& report);
-    ReplaceAnswer Decide(const std::string& name, std::uint32_t entryDosDate);
+    ReplaceAnswer Decide(const std::string& name, std::uint32_t entryDosDate,
+                         const std::optional<platform::UtcTime>& modified);
     void TellRefused();
+    std::optional<std::string> RenameClash(const std::string& name, const std::string& taken);
+    void TellClash(const std::string& name, const std::string& own, const std::string& taken);
+    // A new name typed after a prompt, as the program names files; nothing
+    // when nobody answers.
+    std::optional<std::string> AskNewName();
     std::optional<std::string> AskPassword(const std::string& name);
     void Progress(std::uint8_t percent);
 
@@ -264,12 +271,13 @@ void ArchiveCommand::Outcome(const EntryReport& report) {
     }
 }
 
-ReplaceAnswer ArchiveCommand::Decide(const std::string& fileName, std::uint32_t entryDosDate) {
+ReplaceAnswer ArchiveCommand::Decide(const std::string& fileName, std::uint32_t entryDosDate,
+                                     const std::optional<platform::UtcTime>& modified) {
     std::string name = fileName;
     for (bool renamed = false;; renamed = true) {
         auto answer = [&](bool replace) { return ReplaceAnswer{replace, renamed && replace ? name : std::string()}; };
         // Freshening and updating keep a file that is as new as its entry.
-        if (options_.refresh != Refresh::All && !EntryIsNewer(entryDosDate, name)) {
+        if (options_.refresh != Refresh::All && !EntryIsNewer(entryDosDate, modified, name)) {
             refusals_.push_back(Refusal::Quiet);
             return answer(false);
         }
@@ -301,18 +309,54 @@ ReplaceAnswer ArchiveCommand::Decide(const std::string& fileName, std::uint32_t 
         case ReplaceChoice::No: refusals_.push_back(Refusal::Quiet); return answer(false);
         case ReplaceChoice::Rename: break;
         }
-        std::optional<std::string> typed;
-        do {
-            typed = console_.ask("new name: ", false);
-        } while (typed && typed->empty());
+        const std::optional<std::string> typed = AskNewName();
         if (!typed) {
             refusals_.push_back(Refusal::Quiet);
             return answer(false);
         }
-        // Typed as the prompt shows names: relative to the current folder.
-        name = platform::FromHostPath(std::filesystem::absolute(*typed).lexically_normal().string());
+        name = *typed;
         if (!platform::FindFirstExists(name)) return ReplaceAnswer{true, name};
     }
+}
+
+std::optional<std::string> ArchiveCommand::AskNewName() {
+    std::optional<std::string> typed;
+    do {
+        typed = console_.ask("new name: ", false);
+    } while (typed && typed->empty());
+    if (!typed) return std::nullopt;
+    // Typed as the prompt shows names: relative to the current folder.
+    return platform::FromHostPath(FsText(std::filesystem::absolute(FsPath(*typed)).lexically_normal()));
+}
+
+std::optional<std::string> ArchiveCommand::RenameClash(const std::string& name, const std::string& taken) {
+    EndLine();
+    // Replacing is no answer: the file there is the archive's own too.
+    for (;;) {
+        const auto typed = console_.ask(
+            Shown(name) + " is where " + Printable(taken) + " of this archive was extracted: [r]ename, [n]o: ", false);
+        const char answer = typed && !typed->empty() ? (*typed)[0] : '\0';
+        if (!typed || answer == 'n' || answer == 'N') break;
+        if (answer != 'r' && answer != 'R') continue;
+        for (;;) {
+            const std::optional<std::string> renamed = AskNewName();
+            if (!renamed) break;
+            if (!platform::FindFirstExists(*renamed)) return renamed;
+            console_.err << "mxunzip: " << Shown(*renamed) << " exists: another name, please\n";
+        }
+        break;
+    }
+    refusals_.push_back(Refusal::Quiet);
+    return std::nullopt;
+}
+
+void ArchiveCommand::TellClash(const std::string& name, const std::string& own, const std::string& taken) {
+    // Left out, not replaced: the entry is counted with those that failed.
+    ++failed_;
+    if (!silent_)
+        Say(Shown(name), Printable(own) + " not extracted: " + Printable(taken) +
+                             ", an earlier entry of this archive, was extracted under the same name");
+    Raise(kWarning);
 }
 
 void ArchiveCommand::TellRefused() {
@@ -350,11 +394,12 @@ void ArchiveCommand::Progress(std::uint8_t percent) {
 int ArchiveCommand::Extract(TUnZIP& z) {
     const bool pipe = options_.mode == Mode::Pipe;
     testing_ = options_.mode == Mode::Test;
-    const std::string target = options_.targetFolder.empty()
-                                   ? platform::CurrentFolder()
-                                   // Relative to where the user stands: the component would take a
-                                   // folder without a drive as one at the root of the current drive.
-                                   : platform::FromHostPath(std::filesystem::absolute(options_.targetFolder).string());
+    const std::string target =
+        options_.targetFolder.empty()
+            ? platform::CurrentFolder()
+            // Relative to where the user stands: the component would take a
+            // folder without a drive as one at the root of the current drive.
+            : platform::FromHostPath(FsText(std::filesystem::absolute(FsPath(options_.targetFolder))));
     z.SetExtractDir(target);
     // A password is tried in the bytes each kind of system stores it in.
     TStringList passwords;
@@ -393,8 +438,16 @@ int ArchiveCommand::Extract(TUnZIP& z) {
         };
         events.outcome = onOutcome;
         if (showProgress) events.progress = [&](std::uint8_t percent) { Progress(percent); };
-        events.replace = [&](const std::string& fn, std::uint32_t date) { return Decide(fn, date); };
+        events.replace = [&](const std::string& fn, std::uint32_t date, const std::optional<platform::UtcTime>& when) {
+            return Decide(fn, date, when);
+        };
         if (console_.ask) events.password = [&](const std::string& fn) { return AskPassword(fn); };
+        // With -o or -n the user chose before any question: nobody is asked.
+        if (console_.ask && options_.overwrite == Overwrite::Ask)
+            events.clash = [&](const std::string& fn, const std::string& taken) { return RenameClash(fn, taken); };
+        events.clashed = [&](const std::string& fn, const std::string& own, const std::string& taken) {
+            TellClash(fn, own, taken);
+        };
         ParallelSettings settings;
         settings.jobs = jobs;
         settings.checkExisting = checkExisting;
@@ -423,7 +476,7 @@ int ArchiveCommand::Extract(TUnZIP& z) {
         if (checkExisting)
             z.OnFileExists = [&](TZipCommon*, const std::string& fn, TDateTime, bool& accept) {
                 current_ = fn;
-                accept = Decide(fn, 0).replace;
+                accept = Decide(fn, 0, std::nullopt).replace;
             };
         if (showProgress) z.OnProgress = [&](TZipCommon*, std::uint8_t percent) { Progress(percent); };
         z.ExtractFiles();

@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     // Names as the host allows them (every character Linux takes; UTF-8 and
     // long paths on Windows), before any path is made.
     mx::platform::UseHostNames(true);
-    ParseResult parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    mx::platform::ShowProgramTextOnConsole();
+    ParseResult parsed = ParseCommandLine(mx::platform::ProgramArguments(argc, argv));
     if (!parsed.options) {
         std::cerr << "mxunzip: " << parsed.error << " (mxunzip --help tells the options)\n";
         return kUsageError;

@@ -19,6 +19,10 @@ std::string HostNameComponent(std::string_view name);
 // Whether a name may hold "\" on this host (Linux), rather than take it for
 // a separator (Windows).
 bool HostNamesHoldBackslash();
+// A path as the host's file system tells names apart: two paths with one key
+// name one file. Linux tells every byte apart (unless the program finds names
+// as Windows does); Windows folds the letters' case, Unicode's letters too.
+std::string HostNameKey(const std::string& programPath);
 // A path of the program's form, or the part of one below a folder, as the
 // user reads it: "/" for "\" and the stand-ins given back on Linux, as it is
 // on Windows.

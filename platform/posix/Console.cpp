@@ -8,6 +8,12 @@ namespace mx::platform {
 
 void SetBinaryStandardOutput() {}
 
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+}
+
+void ShowProgramTextOnConsole() {}
+
 bool IsTerminal(ConsoleStream stream) {
     int fd = stream == ConsoleStream::Input ? 0 : stream == ConsoleStream::Output ? 1 : 2;
     return isatty(fd) != 0;

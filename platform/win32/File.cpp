@@ -8,7 +8,7 @@
 #include "platform/SystemErrors.h"
 #include "platform/win32/FileTimes.h"
 #include "platform/win32/LastError.h"
-#include "platform/win32/WideNames.h"
+#include "platform/win32/NamedCalls.h"
 
 namespace mx::platform {
 
@@ -20,8 +20,8 @@ File::~File() { Close(); }
 
 int File::OpenRead(const std::string& path) {
     Close();
-    HANDLE h = CreateFileW(win32::WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        win32::OpenNamed(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
     if (h == INVALID_HANDLE_VALUE) return LastError();
     handle_ = reinterpret_cast<std::intptr_t>(h);
     CountFileOpened();
@@ -31,8 +31,8 @@ int File::OpenRead(const std::string& path) {
 int File::Create(const std::string& path) {
     Close();
     if (int fault = TakeFault(FaultOp::Create)) return fault;
-    HANDLE h = CreateFileW(win32::WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        win32::OpenNamed(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
     if (h == INVALID_HANDLE_VALUE) return LastError();
     handle_ = reinterpret_cast<std::intptr_t>(h);
     CountFileOpened();
@@ -42,8 +42,8 @@ int File::Create(const std::string& path) {
 int File::CreateNew(const std::string& path) {
     Close();
     if (int fault = TakeFault(FaultOp::Create)) return fault;
-    HANDLE h = CreateFileW(win32::WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE h = win32::OpenNamed(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
     if (h == INVALID_HANDLE_VALUE) return LastError();
     handle_ = reinterpret_cast<std::intptr_t>(h);
     CountFileOpened();

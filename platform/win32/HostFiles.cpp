@@ -6,7 +6,7 @@
 #include "platform/SystemErrors.h"
 #include "platform/win32/FileTimes.h"
 #include "platform/win32/LastError.h"
-#include "platform/win32/WideNames.h"
+#include "platform/win32/NamedCalls.h"
 
 namespace mx::platform {
 
@@ -23,9 +23,9 @@ int StampFolder(const std::string& path, const UtcTime* modified, const std::uin
     FILETIME written;
     if (!win32::FileTimeOf(*modified, written)) return kErrorInvalidParameter;
     // The folder itself, never what a junction or link at its name leads to.
-    HANDLE h = CreateFileW(win32::WidePath(path).c_str(), FILE_WRITE_ATTRIBUTES | FILE_READ_ATTRIBUTES,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE h = win32::OpenNamed(path, FILE_WRITE_ATTRIBUTES | FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
     if (h == INVALID_HANDLE_VALUE) return LastError();
     BY_HANDLE_FILE_INFORMATION info{};
     int error = 0;

@@ -1,6 +1,9 @@
 #include "platform/HostNames.h"
 
 #include <cstring>
+#include <windows.h>
+
+#include "platform/win32/WideNames.h"
 
 namespace mx::platform {
 
@@ -31,6 +34,20 @@ std::string HostNameComponent(std::string_view name) {
 }
 
 bool HostNamesHoldBackslash() { return false; }
+
+std::string HostNameKey(const std::string& programPath) {
+    std::wstring wide = win32::WideText(programPath);
+    if (wide.empty()) return programPath;
+    // The invariant upper case, as NTFS compares names (close to its own
+    // table, which the system keeps to itself).
+    const int units = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.c_str(), static_cast<int>(wide.size()),
+                                    nullptr, 0, nullptr, nullptr, 0);
+    if (units <= 0) return programPath;
+    std::wstring upper(static_cast<std::size_t>(units), L'\0');
+    LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.c_str(), static_cast<int>(wide.size()), upper.data(),
+                  units, nullptr, nullptr, 0);
+    return win32::ProgramText(upper);
+}
 
 std::string HostFormOf(const std::string& programPath) { return programPath; }
 

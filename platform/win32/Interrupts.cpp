@@ -20,6 +20,7 @@ BOOL WINAPI OnInterrupt(DWORD) {
 
 // The name is kept as the wide call takes it, its UTF-16 units as bytes: the
 // program's text may be UTF-8 (host names), and the handler converts nothing.
+// (Only the program's own temporary files are held.)
 std::string interrupts::RemovalName(const std::string& path) {
     const std::wstring wide = win32::WidePath(path);
     // The slot copies the text and the NUL after it: with that NUL, the last

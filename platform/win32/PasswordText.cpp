@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/win32/WideNames.h"
+
 namespace mx::platform {
 
 namespace {
@@ -32,8 +34,10 @@ std::string Narrow(const std::wstring& wide, UINT page) {
 } // namespace
 
 std::vector<std::string> backend::OtherPasswordForms(const std::string& typed) {
-    const std::wstring wide = Wide(typed, CP_ACP);
-    std::vector<std::string> forms{Narrow(wide, CP_UTF8), Narrow(wide, CP_OEMCP)};
+    // Typed text is in the program's page: ANSI, or UTF-8 once the program
+    // names files as the host allows; the ANSI form is then one of the others.
+    const std::wstring wide = Wide(typed, win32::ProgramCodePage());
+    std::vector<std::string> forms{Narrow(wide, CP_UTF8), Narrow(wide, CP_OEMCP), Narrow(wide, CP_ACP)};
     for (UINT page : {437u, 850u, 1252u})
         forms.push_back(Narrow(wide, page));
     return forms;

@@ -1,8 +1,6 @@
 #pragma once
-// The program's text as the system's wide calls take it. The program speaks
-// the ANSI code page, or UTF-8 once it names files as the host allows
-// (UseHostNames): either way a path goes to the system in UTF-16, which
-// converts from the ANSI code page just as the system's own ANSI calls do.
+// The program's text as the system's wide calls take it: the ANSI code page,
+// or UTF-8 once the program names files as the host allows (UseHostNames).
 #include <string>
 #include <windows.h>
 

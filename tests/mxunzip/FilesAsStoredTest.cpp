@@ -15,6 +15,7 @@
 
 #include "mxunzip/UnzipCommand.h"
 #include "platform/HostPaths.h"
+#include "tests/support/ProgramNames.h"
 #include "tests/support/TempFolder.h"
 #include "tools/zipbuilder/ZipBuilder.h"
 
@@ -28,18 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The names and lookups the program itself turns on in main().
-struct ProgramNames {
-    ProgramNames() {
-        mx::platform::SetCaseSensitiveNames(true);
-        mx::platform::UseHostNames(true);
-    }
-    ~ProgramNames() {
-        mx::platform::UseHostNames(false);
-        mx::platform::SetCaseSensitiveNames(false);
-    }
-};
-
 // A UTF-8 name as a path of the host's file system.
 fs::path HostFs(const std::string& utf8) {
     return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
@@ -50,31 +39,31 @@ fs::path HostFs(const std::string& utf8) {
         .count();
 }
 
-enum class Kind { File, Link, Folder, Absent };
+enum class LandedKind { File, Link, Folder, Absent };
 
 // What must stand at a name below the target after the run.
 struct Landed {
     std::string name; // UTF-8, "/" separated
-    Kind kind = Kind::File;
+    LandedKind kind = LandedKind::File;
     std::string text = {};                     // a file's contents, a link's target
     std::optional<unsigned> mode = {};         // permission bits (Linux)
     std::optional<std::int64_t> modified = {}; // seconds since 1970, UTC
 };
 
-std::string Check(const fs::path& out, const Landed& l) {
+std::string CheckLanded(const fs::path& out, const Landed& l) {
     const fs::path p = out / HostFs(l.name);
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(p, ec);
     switch (l.kind) {
-    case Kind::Absent: return fs::exists(status) ? l.name + " is there\n" : "";
-    case Kind::Link:
+    case LandedKind::Absent: return fs::exists(status) ? l.name + " is there\n" : "";
+    case LandedKind::Link:
         if (!fs::is_symlink(status)) return l.name + " is no link\n";
         if (fs::read_symlink(p, ec).string() != l.text) return l.name + " points elsewhere\n";
         break;
-    case Kind::Folder:
+    case LandedKind::Folder:
         if (!fs::is_directory(status)) return l.name + " is no folder\n";
         break;
-    case Kind::File: {
+    case LandedKind::File: {
         if (!fs::is_regular_file(status)) return l.name + " is no file\n";
         std::ifstream in(p, std::ios::binary);
         if (std::string(std::istreambuf_iterator<char>(in), {}) != l.text) return l.name + " holds something else\n";
@@ -100,7 +89,7 @@ std::string Check(const fs::path& out, const Landed& l) {
     return wrong;
 }
 
-struct Row {
+struct LandingRow {
     const char* what;
     std::vector<ZipEntrySpec> entries;
     std::vector<Landed> landed;
@@ -109,9 +98,9 @@ struct Row {
     std::vector<std::string> options = {};
 };
 
-void RunRows(const std::vector<Row>& rows) {
-    ProgramNames names;
-    for (const Row& row : rows) {
+void RunLandingRows(const std::vector<LandingRow>& rows) {
+    mx::test::ProgramNames names;
+    for (const LandingRow& row : rows) {
         for (int jobs : {1, 2}) {
             mx::test::TempFolder dir;
             dir.WriteFile("a.zip", BuildZip(row.entries).bytes);
@@ -130,7 +119,7 @@ void RunRows(const std::vector<Row>& rows) {
             }
             std::string wrong;
             for (const Landed& l : row.landed)
-                wrong += Check(fs::path(dir.HostPath()) / "out", l);
+                wrong += CheckLanded(fs::path(dir.HostPath()) / "out", l);
             EXPECT_EQ(wrong, "") << row.what << " -j " << jobs << "\n" << out.str() << err.str();
         }
     }
@@ -175,15 +164,15 @@ TEST(MxUnzipFilesAsStored, TimesComeFromTheTimeFieldsAndFoldersAreDatedLast) {
     ntfs.extra = NtfsTimeField(NtfsTimeOf(k2020 + 60), NtfsTimeOf(k2020 + 60), NtfsTimeOf(k2020 + 60));
     ZipEntrySpec centralOnly = UnixEntry("central.txt", "c", 0100644);
     centralOnly.centralExtra = UnixTimeField(1, {k2020 + 120});
-    std::vector<Row> rows = {
+    std::vector<LandingRow> rows = {
         {"a file and a folder whose entry comes before it",
          {folder, Dated(UnixEntry("docs/a.txt", "a", 0100644), k2020, k2020)},
-         {{"docs", Kind::Folder, "", std::nullopt, k2020 - 3600},
-          {"docs/a.txt", Kind::File, "a", std::nullopt, k2020}}},
-        {"the NTFS field", {ntfs}, {{"ntfs.txt", Kind::File, "n", std::nullopt, k2020 + 60}}},
+         {{"docs", LandedKind::Folder, "", std::nullopt, k2020 - 3600},
+          {"docs/a.txt", LandedKind::File, "a", std::nullopt, k2020}}},
+        {"the NTFS field", {ntfs}, {{"ntfs.txt", LandedKind::File, "n", std::nullopt, k2020 + 60}}},
         {"the central field where the local header has none",
          {centralOnly},
-         {{"central.txt", Kind::File, "c", std::nullopt, k2020 + 120}}},
+         {{"central.txt", LandedKind::File, "c", std::nullopt, k2020 + 120}}},
     };
 #ifndef _WIN32
     // Where the DOS date is read as local time, it is five hours off UTC.
@@ -192,9 +181,9 @@ TEST(MxUnzipFilesAsStored, TimesComeFromTheTimeFieldsAndFoldersAreDatedLast) {
     dos.dosDateTime = kDos2020;
     rows.push_back({"no field: the DOS date as local time",
                     {dos},
-                    {{"dos.txt", Kind::File, "d", std::nullopt, k2020 + 5 * 3600}}});
+                    {{"dos.txt", LandedKind::File, "d", std::nullopt, k2020 + 5 * 3600}}});
 #endif
-    RunRows(rows);
+    RunLandingRows(rows);
 }
 
 #ifndef _WIN32
@@ -205,93 +194,128 @@ TEST(MxUnzipFilesAsStored, ModesAndLinksOnLinux) {
     noMode.externalAttr |= 0x01; // only the DOS read-only mark
     ZipEntrySpec folder = UnixEntry("locked/", "", 040500);
     folder.externalAttr |= 0x10;
-    RunRows({
+    RunLandingRows({
         {"permissions as stored, never wider, nothing special",
          {UnixEntry("run.sh", "#!/bin/sh\n", 0100755), UnixEntry("private", "p", 0100600),
           UnixEntry("group.txt", "g", 0100664), UnixEntry("setuid", "s", 0104755), UnixEntry("sticky", "t", 0101777),
           UnixEntry("untyped", "u", 0600)},
-         {{"run.sh", Kind::File, "#!/bin/sh\n", 0755u},
-          {"private", Kind::File, "p", 0600u},
-          {"group.txt", Kind::File, "g", 0664u},
-          {"setuid", Kind::File, "s", 0755u},
-          {"sticky", Kind::File, "t", 0777u},
-          {"untyped", Kind::File, "u", 0600u}}},
+         {{"run.sh", LandedKind::File, "#!/bin/sh\n", 0755u},
+          {"private", LandedKind::File, "p", 0600u},
+          {"group.txt", LandedKind::File, "g", 0664u},
+          {"setuid", LandedKind::File, "s", 0755u},
+          {"sticky", LandedKind::File, "t", 0777u},
+          {"untyped", LandedKind::File, "u", 0600u}}},
         {"entries without a Unix mode as before",
          {dosReadOnly, noMode, {.name = "dos.txt", .data = "d"}},
-         {{"dos-ro.txt", Kind::File, "r", 0444u},
-          {"nomode.txt", Kind::File, "z", 0444u},
-          {"dos.txt", Kind::File, "d", 0644u}}},
+         {{"dos-ro.txt", LandedKind::File, "r", 0444u},
+          {"nomode.txt", LandedKind::File, "z", 0444u},
+          {"dos.txt", LandedKind::File, "d", 0644u}}},
         {"a folder stored without write permission gets it once its files are in",
          {folder, UnixEntry("locked/in.txt", "i", 0100644)},
-         {{"locked", Kind::Folder, "", 0500u}, {"locked/in.txt", Kind::File, "i", 0644u}}},
+         {{"locked", LandedKind::Folder, "", 0500u}, {"locked/in.txt", LandedKind::File, "i", 0644u}}},
         {"links as links, files beside them as files",
          {UnixEntry("run.sh", "x", 0100755), UnixEntry("run", "run.sh", 0120777),
           UnixEntry("lib/libz.so.1", "z", 0100644), UnixEntry("lib/libz.so", "libz.so.1", 0120777),
           UnixEntry("bin/z", "../lib/libz.so", 0120777), UnixEntry("here", ".", 0120777)},
-         {{"run", Kind::Link, "run.sh"},
-          {"lib/libz.so", Kind::Link, "libz.so.1"},
-          {"bin/z", Kind::Link, "../lib/libz.so"},
-          {"here", Kind::Link, "."}}},
+         {{"run", LandedKind::Link, "run.sh"},
+          {"lib/libz.so", LandedKind::Link, "libz.so.1"},
+          {"bin/z", LandedKind::Link, "../lib/libz.so"},
+          {"here", LandedKind::Link, "."}}},
         {"a DOS-made entry with the link bits in its high half is a file",
          {{.name = "notalink", .data = "target", .externalAttr = 0120777u << 16}},
-         {{"notalink", Kind::File, "target"}}},
+         {{"notalink", LandedKind::File, "target"}}},
     });
     umask(saved);
 }
 
 TEST(MxUnzipFilesAsStored, NamesKeepEveryCharacterLinuxTakes) {
     const std::string longName(200, 'n');
-    RunRows({
+    RunLandingRows({
         {"a colon, in the target and in a folder",
          {UnixEntry("12:30 meeting.txt", "m", 0100644), UnixEntry("d/12:30 b.txt", "b", 0100644),
           UnixEntry("C:/x.txt", "c", 0100644)},
-         {{"12:30 meeting.txt", Kind::File, "m"}, {"d/12:30 b.txt", Kind::File, "b"}, {"C:/x.txt", Kind::File, "c"}}},
+         {{"12:30 meeting.txt", LandedKind::File, "m"},
+          {"d/12:30 b.txt", LandedKind::File, "b"},
+          {"C:/x.txt", LandedKind::File, "c"}}},
         {"dots and spaces that end a name",
          {UnixEntry("trail.", "1", 0100644), UnixEntry("trail ", "2", 0100644), UnixEntry("...", "3", 0100644),
           UnixEntry("dots./x", "4", 0100644), UnixEntry("a/./b/../c", "5", 0100644)},
-         {{"trail.", Kind::File, "1"},
-          {"trail ", Kind::File, "2"},
-          {"...", Kind::File, "3"},
-          {"dots./x", Kind::File, "4"},
-          {"a/b/c", Kind::File, "5"},
-          {"trail", Kind::Absent}}},
+         {{"trail.", LandedKind::File, "1"},
+          {"trail ", LandedKind::File, "2"},
+          {"...", LandedKind::File, "3"},
+          {"dots./x", LandedKind::File, "4"},
+          {"a/b/c", LandedKind::File, "5"},
+          {"trail", LandedKind::Absent}}},
         {"characters Windows refuses, control characters",
          {UnixEntry("q?*<>|\".txt", "q", 0100644), UnixEntry("ctl\x01x.txt", "c", 0100644)},
-         {{"q?*<>|\".txt", Kind::File, "q"}, {"ctl\x01x.txt", Kind::File, "c"}}},
+         {{"q?*<>|\".txt", LandedKind::File, "q"}, {"ctl\x01x.txt", LandedKind::File, "c"}}},
         {"a backslash: part of a Unix name, a separator in a DOS one",
          {UnixEntry("a\\b.txt", "u", 0100644), {.name = "dos\\b.txt", .data = "d"}},
-         {{"a\\b.txt", Kind::File, "u"}, {"dos/b.txt", Kind::File, "d"}}},
+         {{"a\\b.txt", LandedKind::File, "u"}, {"dos/b.txt", LandedKind::File, "d"}}},
         {"a path longer than Windows' classic limit",
          {UnixEntry(longName + "/" + longName + "/f.txt", "l", 0100644)},
-         {{longName + "/" + longName + "/f.txt", Kind::File, "l"}}},
+         {{longName + "/" + longName + "/f.txt", LandedKind::File, "l"}}},
     });
 }
 #else
 TEST(MxUnzipFilesAsStored, WindowsNamesInUnicodeWithWhatTheFileSystemRefusesMadeUnderscores) {
     const std::string longName(200, 'n');
-    RunRows({
+    RunLandingRows({
         {"names outside the ANSI code page",
          {{.name = "\xE4\xB8\xAD\xE6\x96\x87.txt", .data = "zh", .flags = 0x800},
           {.name = "\xE6\x97\xA5\xE6\x9C\xAC.txt", .data = "ja", .flags = 0x800},
           {.name = "smile \xF0\x9F\x98\x80.txt", .data = "emoji", .flags = 0x800},
           {.name = "caf\xC3\xA9/na\xC3\xAFve.txt", .data = "fr", .flags = 0x800}},
-         {{"\xE4\xB8\xAD\xE6\x96\x87.txt", Kind::File, "zh"},
-          {"\xE6\x97\xA5\xE6\x9C\xAC.txt", Kind::File, "ja"},
-          {"smile \xF0\x9F\x98\x80.txt", Kind::File, "emoji"},
-          {"caf\xC3\xA9/na\xC3\xAFve.txt", Kind::File, "fr"}}},
+         {{"\xE4\xB8\xAD\xE6\x96\x87.txt", LandedKind::File, "zh"},
+          {"\xE6\x97\xA5\xE6\x9C\xAC.txt", LandedKind::File, "ja"},
+          {"smile \xF0\x9F\x98\x80.txt", LandedKind::File, "emoji"},
+          {"caf\xC3\xA9/na\xC3\xAFve.txt", LandedKind::File, "fr"}}},
         {"characters the file system refuses",
          {UnixEntry("12:30 meeting.txt", "m", 0100644), UnixEntry("q?*<>|\".txt", "q", 0100644),
           UnixEntry("ctl\x01x.txt", "c", 0100644), UnixEntry("trail.", "t", 0100644)},
-         {{"12_30 meeting.txt", Kind::File, "m"},
-          {"q______.txt", Kind::File, "q"},
-          {"ctl_x.txt", Kind::File, "c"},
-          {"trail", Kind::File, "t"}}},
+         {{"12_30 meeting.txt", LandedKind::File, "m"},
+          {"q______.txt", LandedKind::File, "q"},
+          {"ctl_x.txt", LandedKind::File, "c"},
+          {"trail", LandedKind::File, "t"}}},
         {"a path longer than 260 characters",
          {{.name = longName + "/" + longName + "/f.txt", .data = "l"}},
-         {{longName + "/" + longName + "/f.txt", Kind::File, "l"}}},
+         {{longName + "/" + longName + "/f.txt", LandedKind::File, "l"}}},
         {"a link entry is a file of its target's text",
          {UnixEntry("run", "run.sh", 0120777)},
-         {{"run", Kind::File, "run.sh"}}},
+         {{"run", LandedKind::File, "run.sh"}}},
     });
 }
 #endif
+
+TEST(MxUnzipFilesAsStored, FreshenComparesTheMomentTheTimeFieldGives) {
+    mx::test::ProgramNames names;
+    // The DOS date says 2030, the time field 2020: the field is what the file
+    // was given when it was extracted, and what -f compares with.
+    ZipEntrySpec entry = Dated(UnixEntry("a.txt", "new", 0100644), k2020, k2020);
+    entry.dosDateTime = (50u << 25) | (1u << 21) | (1u << 16);
+    struct Case {
+        const char* what;
+        std::int64_t fileTime;
+        const char* left;
+    } cases[] = {
+        {"a file as new as the entry stays", k2020, "old"},
+        {"an older file is replaced", k2020 - 100, "new"},
+    };
+    for (const Case& c : cases) {
+        mx::test::TempFolder dir;
+        dir.WriteFile("a.zip", BuildZip({entry}).bytes);
+        dir.WriteFile("out\\a.txt", "old");
+        const fs::path file = fs::path(dir.HostPath()) / "out" / "a.txt";
+        fs::last_write_time(
+            file, std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(c.fileTime))));
+        Options options;
+        options.overwrite = Overwrite::Always;
+        options.refresh = Refresh::Freshen;
+        options.archive = dir.HostPath() + "/a.zip";
+        options.targetFolder = dir.HostPath() + "/out";
+        std::ostringstream out, err;
+        Console console{out, err, nullptr};
+        EXPECT_EQ(RunUnzipCommand(options, console), 0) << c.what << err.str();
+        EXPECT_EQ(dir.ReadFile("out\\a.txt"), c.left) << c.what;
+    }
+}

@@ -1,7 +1,8 @@
 // The names mxunzip writes and prints on Linux: UTF-8 whatever the archive
 // stored, and names that differ only in case kept apart once the program asks
-// for case-sensitive names (the native mxunzip does; the component's tests keep
-// the Windows rule, under which the later entry overwrites the earlier file).
+// for case-sensitive names (the native mxunzip does). Under the Windows rule
+// they are one file: the later entry is told and left out, never written
+// over the earlier one.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -67,6 +68,7 @@ TEST(MxUnzipHostNames, Utf8NamesAndNamesDifferingInCase) {
     struct Case {
         bool caseSensitive;
         std::map<std::string, std::string> files;
+        int status = 0;
     } cases[] = {
         {true,
          {{"d\xC3\xA9j\xC3\xA0/" + uber, "flag"},
@@ -78,7 +80,8 @@ TEST(MxUnzipHostNames, Utf8NamesAndNamesDifferingInCase) {
          {{"d\xC3\xA9j\xC3\xA0/" + uber, "flag"},
           {"caf\xC3\xA9.txt", "oem"},
           {"\xE6\x97\xA5.txt", "field"},
-          {"xt_mark.h", "M"}}},
+          {"xt_mark.h", "m"}},
+         kWarning},
     };
     for (const Case& c : cases) {
         CaseSensitiveNames names(c.caseSensitive);
@@ -90,8 +93,12 @@ TEST(MxUnzipHostNames, Utf8NamesAndNamesDifferingInCase) {
         options.targetFolder = dir.HostPath() + "/out";
         std::ostringstream out, err;
         Console console{out, err, nullptr};
-        EXPECT_EQ(RunUnzipCommand(options, console), 0) << err.str();
+        EXPECT_EQ(RunUnzipCommand(options, console), c.status) << err.str();
         EXPECT_EQ(FilesBelow(dir.HostPath() + "/out"), c.files) << "case-sensitive " << c.caseSensitive;
+        if (c.status != 0) {
+            EXPECT_NE(err.str().find("xt_MARK.h not extracted: xt_mark.h, an earlier entry"), std::string::npos)
+                << err.str();
+        }
 
         options.mode = Mode::List;
         std::ostringstream listed;

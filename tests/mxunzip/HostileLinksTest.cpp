@@ -19,6 +19,7 @@
 #include "platform/Faults.h"
 #include "platform/HostPaths.h"
 #include "platform/SystemErrors.h"
+#include "tests/support/ProgramNames.h"
 #include "tests/support/TempFolder.h"
 #include "tools/zipbuilder/ZipBuilder.h"
 
@@ -28,28 +29,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct LinkRunNames {
-    LinkRunNames() {
-        mx::platform::SetCaseSensitiveNames(true);
-        mx::platform::UseHostNames(true);
-    }
-    ~LinkRunNames() {
-        mx::platform::UseHostNames(false);
-        mx::platform::SetCaseSensitiveNames(false);
-        mx::platform::ClearFaults();
-    }
+// No fault planned by a row outlives it, whatever the row's checks did.
+struct FaultsCleared {
+    ~FaultsCleared() { mx::platform::ClearFaults(); }
 };
 
-ZipEntrySpec Link(const std::string& name, const std::string& target) { return UnixEntry(name, target, 0120777); }
-ZipEntrySpec File(const std::string& name, const std::string& data) { return UnixEntry(name, data, 0100644); }
-ZipEntrySpec Folder(const std::string& name) {
+ZipEntrySpec LinkOf(const std::string& name, const std::string& target) { return UnixEntry(name, target, 0120777); }
+ZipEntrySpec FileOf(const std::string& name, const std::string& data) { return UnixEntry(name, data, 0100644); }
+ZipEntrySpec FolderOf(const std::string& name) {
     ZipEntrySpec e = UnixEntry(name, "", 040755);
     e.externalAttr |= 0x10;
     return e;
 }
 
 // Everything below a folder: "name" -> "file:TEXT", "link:TARGET" or "folder".
-std::map<std::string, std::string> Tree(const fs::path& root) {
+std::map<std::string, std::string> TreeBelow(const fs::path& root) {
     std::map<std::string, std::string> tree;
     std::error_code ec;
     for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
@@ -83,50 +77,50 @@ TEST(MxUnzipHostileLinks, NoLinkEntryReachesOutsideTheTarget) {
     const std::string longTarget(5000, 'x');
     const HostileLink rows[] = {
         {"a link out, then a file through it",
-         {Link("up", "../outside"), File("up/evil.txt", "evil")},
+         {LinkOf("up", "../outside"), FileOf("up/evil.txt", "evil")},
          kWriteFailed,
          {"up: A link that leads out of the target folder: not made"},
          {{"up", "folder"}, {"up/evil.txt", "file:evil"}}},
         {"the same, the link written as a file",
-         {Link("up", "../outside"), File("up/evil.txt", "evil")},
+         {LinkOf("up", "../outside"), FileOf("up/evil.txt", "evil")},
          kWriteFailed,
          {"up/evil.txt: cannot create or write the file"},
          {{"up", "file:../outside"}},
          true},
         {"a link inside, then a file and a folder through it",
-         {File("sub/a.txt", "a"), Link("in", "sub"), File("in/b.txt", "b"), Folder("in/made/")},
+         {FileOf("sub/a.txt", "a"), LinkOf("in", "sub"), FileOf("in/b.txt", "b"), FolderOf("in/made/")},
          kWriteFailed,
          {"in/b.txt: A folder on the way is a link to elsewhere: not written",
           "in/made: A folder on the way is a link to elsewhere"},
          {{"sub", "folder"}, {"sub/a.txt", "file:a"}, {"in", "link:sub"}}},
         {"an absolute link",
-         {Link("abs", "/etc/passwd"), File("x", "x")},
+         {LinkOf("abs", "/etc/passwd"), FileOf("x", "x")},
          kWriteFailed,
          {"abs: A link to an absolute path: not made"},
          {{"x", "file:x"}}},
         {"links climbing out from their folder, or after a name",
-         {Link("sub/esc", "../../x"), Link("sub/ok", "../x"), Link("here", "."), Link("via", "here/../x"),
-          Link("dotdot", "a/../../b")},
+         {LinkOf("sub/esc", "../../x"), LinkOf("sub/ok", "../x"), LinkOf("here", "."), LinkOf("via", "here/../x"),
+          LinkOf("dotdot", "a/../../b")},
          kWriteFailed,
          {"sub/esc: A link that leads", "via: A link that leads", "dotdot: A link that leads"},
          {{"sub", "folder"}, {"sub/ok", "link:../x"}, {"here", "link:."}}},
         {"links no link can say",
-         {Link("empty", ""), Link("long", longTarget), File("after", "a")},
+         {LinkOf("empty", ""), LinkOf("long", longTarget), FileOf("after", "a")},
          kWriteFailed,
          {"empty: A link whose target is empty, too long or holds a NUL", "long: A link whose target is empty"},
          {{"after", "file:a"}}},
         {"a file of the same name replaces a link, never writes through it",
-         {File("target.txt", "kept"), Link("x", "target.txt"), File("x", "new")},
+         {FileOf("target.txt", "kept"), LinkOf("x", "target.txt"), FileOf("x", "new")},
          kAllWell,
          {},
          {{"target.txt", "file:kept"}, {"x", "file:new"}}},
         {"a link over a folder an earlier entry made is refused",
-         {File("d/f", "f"), Link("d", "elsewhere")},
+         {FileOf("d/f", "f"), LinkOf("d", "elsewhere")},
          kWriteFailed,
-         {"d: cannot create or write the file"},
+         {"d: cannot create or write the file: File exists"},
          {{"d", "folder"}, {"d/f", "file:f"}}},
         {"names that climb lose their climbing before any link is judged",
-         {Link("../../l", "x"), Link("a/../../m", "../x"), Link("../n", "../x")},
+         {LinkOf("../../l", "x"), LinkOf("a/../../m", "../x"), LinkOf("../n", "../x")},
          kWriteFailed,
          {"n: A link that leads"},
          {{"l", "link:x"}, {"a", "folder"}, {"a/m", "link:../x"}}},
@@ -136,7 +130,7 @@ TEST(MxUnzipHostileLinks, NoLinkEntryReachesOutsideTheTarget) {
         // "a/" finds it. (Benches that found "a" free before the link was made
         // look again: tests/archive/LinkEntriesTest.)
         {"a folder found free before a link was made there",
-         {File("sub/s", "s"), File("a/x.txt", "x"), Link("a", "sub"), File("a/y.txt", "y")},
+         {FileOf("sub/s", "s"), FileOf("a/x.txt", "x"), LinkOf("a", "sub"), FileOf("a/y.txt", "y")},
          kWriteFailed,
          {"a/x.txt: cannot create or write the file",
           "a/y.txt: A folder on the way is a link to elsewhere: not written"},
@@ -145,7 +139,8 @@ TEST(MxUnzipHostileLinks, NoLinkEntryReachesOutsideTheTarget) {
          [] { mx::platform::PlanFault(mx::platform::FaultOp::Create, 3, mx::platform::kErrorAccessDenied); },
          true},
     };
-    LinkRunNames names;
+    mx::test::ProgramNames names;
+    FaultsCleared cleared;
     for (const HostileLink& row : rows) {
         for (int jobs : {1, 2, 4}) {
             if (row.oneThread && jobs != 1) continue;
@@ -155,7 +150,7 @@ TEST(MxUnzipHostileLinks, NoLinkEntryReachesOutsideTheTarget) {
             std::ofstream(root / "outside" / "x") << "outside";
             fs::create_directories(root / "a" / "b");
             dir.WriteFile("a\\b\\hostile.zip", BuildZip(row.entries).bytes);
-            const auto outsideBefore = Tree(root);
+            const auto outsideBefore = TreeBelow(root);
             Options options;
             options.overwrite = Overwrite::Always;
             options.archive = (root / "a" / "b" / "hostile.zip").string();
@@ -169,9 +164,9 @@ TEST(MxUnzipHostileLinks, NoLinkEntryReachesOutsideTheTarget) {
             mx::platform::ClearFaults();
             for (const std::string& said : row.said)
                 EXPECT_NE(err.str().find(said), std::string::npos) << row.id << ": " << said << "\n" << err.str();
-            EXPECT_EQ(Tree(root / "a" / "b" / "out"), row.target) << row.id << " -j " << jobs << "\n" << err.str();
+            EXPECT_EQ(TreeBelow(root / "a" / "b" / "out"), row.target) << row.id << " -j " << jobs << "\n" << err.str();
             // Outside the target, everything is as it was.
-            auto outsideAfter = Tree(root);
+            auto outsideAfter = TreeBelow(root);
             for (auto it = outsideAfter.begin(); it != outsideAfter.end();)
                 it = it->first.rfind("a/b/out", 0) == 0 ? outsideAfter.erase(it) : std::next(it);
             auto expectedOutside = outsideBefore;

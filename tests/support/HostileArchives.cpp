@@ -624,12 +624,12 @@ void LinkCases(std::vector<HostileCase>& cases) {
     cases.push_back(
         {"link-absolute",
          "a link entry to an absolute path",
-         [=](const std::string& around) {
-             return BuildZip({link("abs", around), Stored("after.txt", "a")}).bytes;
+         [=](const std::string&) {
+             return BuildZip({link("abs", "/etc/passwd"), Stored("after.txt", "a")}).bytes;
          },
          {},
          {"activate", "begin abs 1", "end abs pass", "begin after.txt 2", "end after.txt pass", "deactivate"},
-         {{"after.txt", "a"}}});
+         {{"abs", "/etc/passwd"}, {"after.txt", "a"}}});
 }
 
 void CountCases(std::vector<HostileCase>& cases) {
