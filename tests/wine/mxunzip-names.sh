@@ -5,7 +5,8 @@
 # in a folder whose own name needs Unicode, extracted and tested by the
 # program as a user would run it. What lands must be the source, name for
 # name (those Windows refuses with "_"), and what it prints must name the
-# files in UTF-8.
+# files in UTF-8; a password typed beyond ASCII opens archives of either kind
+# of system.
 #
 #   tests/wine/mxunzip-names.sh MXUNZIP_EXE [win64|win32]
 #
@@ -78,4 +79,19 @@ for name in "${made[@]}"; do
     fail "$name: tested" "status $?"
   fi
 done
+
+# A password typed with letters beyond ASCII (here on the command line, read
+# in UTF-16) opens archives whose makers stored it in UTF-8 (Linux), in the
+# console's OEM code page 850 and in the ANSI code page 1252 (Windows).
+if command -v zip >/dev/null; then
+  printf 'geheim\n' >"$work/g.txt"
+  for form in utf-8 cp850 cp1252; do
+    (cd "$work" && zip -q -P "$(printf 'Grüße' | iconv -f utf-8 -t "$form")" "$archives/pw-$form.zip" g.txt)
+    if "$WINE" "$exe" -t -q -P 'Grüße' "Z:$archives/pw-$form.zip" >/dev/null 2>&1; then
+      pass "a typed non-ASCII password opens a $form one"
+    else
+      fail "a typed non-ASCII password opens a $form one" "status $?"
+    fi
+  done
+fi
 exit $failed
