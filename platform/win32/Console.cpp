@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "platform/HostPaths.h"
+#include "platform/win32/ConsolePage.h"
 #include "platform/win32/WideNames.h"
 
 namespace mx::platform {
@@ -39,9 +40,14 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 }
 
 namespace {
-UINT gConsoleOutputPage = 0;
-void RestoreConsoleOutputPage() { SetConsoleOutputCP(gConsoleOutputPage); }
+volatile UINT gConsoleOutputPage = 0;
+volatile LONG gConsolePageChanged = 0;
+void RestoreAtExit() { win32::RestoreConsoleOutputPage(); }
 } // namespace
+
+void win32::RestoreConsoleOutputPage() {
+    if (gConsolePageChanged) SetConsoleOutputCP(gConsoleOutputPage);
+}
 
 void ShowProgramTextOnConsole() {
     if (!HostNamesOn() || gConsoleOutputPage != 0) return;
@@ -49,7 +55,8 @@ void ShowProgramTextOnConsole() {
     // the program: it is given back at the end.
     gConsoleOutputPage = GetConsoleOutputCP();
     if (gConsoleOutputPage == 0 || gConsoleOutputPage == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8)) return;
-    std::atexit(RestoreConsoleOutputPage);
+    gConsolePageChanged = 1;
+    std::atexit(RestoreAtExit);
 }
 
 namespace {

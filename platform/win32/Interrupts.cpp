@@ -3,6 +3,7 @@
 #include <cstring>
 #include <windows.h>
 
+#include "platform/win32/ConsolePage.h"
 #include "platform/win32/WideNames.h"
 
 namespace mx::platform {
@@ -13,6 +14,7 @@ volatile LONG gExitStatus = 1;
 
 BOOL WINAPI OnInterrupt(DWORD) {
     interrupts::RemoveHeldFiles();
+    win32::RestoreConsoleOutputPage();
     ExitProcess(static_cast<UINT>(gExitStatus));
 }
 
