@@ -13,6 +13,7 @@
 
 #include "mxunzip/UnzipCommand.h"
 #include "platform/HostPaths.h"
+#include "tests/support/FilesBelow.h"
 #include "tests/support/TempFolder.h"
 #include "tools/zipbuilder/ZipBuilder.h"
 
@@ -31,17 +32,6 @@ std::string UnicodePathOf(const std::string& name) {
     std::string body = std::string(1, '\1') + "----" + name;
     mx::zipbuilder::PutLe32(body, 1, mx::zipbuilder::Crc32Of(name));
     return Le16(0x7075) + Le16(static_cast<std::uint16_t>(body.size())) + body;
-}
-
-std::map<std::string, std::string> FilesBelow(const std::string& hostFolder) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(hostFolder)) {
-        if (!e.is_regular_file()) continue;
-        std::ifstream in(e.path(), std::ios::binary);
-        files[std::filesystem::relative(e.path(), hostFolder).generic_string()] =
-            std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    return files;
 }
 
 struct CaseSensitiveNames {
@@ -94,7 +84,7 @@ TEST(MxUnzipHostNames, Utf8NamesAndNamesDifferingInCase) {
         std::ostringstream out, err;
         Console console{out, err, nullptr};
         EXPECT_EQ(RunUnzipCommand(options, console), c.status) << err.str();
-        EXPECT_EQ(FilesBelow(dir.HostPath() + "/out"), c.files) << "case-sensitive " << c.caseSensitive;
+        EXPECT_EQ(mx::test::FilesBelow(dir.HostPath() + "/out"), c.files) << "case-sensitive " << c.caseSensitive;
         if (c.status != 0) {
             EXPECT_NE(err.str().find("xt_MARK.h not extracted: xt_mark.h, an earlier entry"), std::string::npos)
                 << err.str();

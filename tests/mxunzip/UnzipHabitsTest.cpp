@@ -9,6 +9,7 @@
 
 #include "mxunzip/CommandLine.h"
 #include "mxunzip/UnzipCommand.h"
+#include "tests/support/FilesBelow.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UnzipHabits.h"
 #include "tools/zipbuilder/ZipBuilder.h"
@@ -51,17 +52,6 @@ struct ScriptedTerminal {
                        }};
     }
 };
-
-std::map<std::string, std::string> FilesBelow(const std::string& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(folder)) {
-        if (!e.is_regular_file()) continue;
-        std::ifstream in(e.path(), std::ios::binary);
-        files[e.path().lexically_relative(folder).generic_string()] =
-            std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    return files;
-}
 
 } // namespace
 
@@ -132,7 +122,7 @@ TEST(MxUnzipHabits, TheReplaceQuestionIsAskedAgainUntilAnsweredAndRenames) {
             options.targetFolder = out;
             options.jobs = threads;
             EXPECT_EQ(RunUnzipCommand(options, console), c.status) << c.what << e.str();
-            EXPECT_EQ(FilesBelow(out), c.files) << c.what;
+            EXPECT_EQ(mx::test::FilesBelow(out), c.files) << c.what;
             EXPECT_EQ(terminal.asked.size(), c.questions) << c.what;
             ASSERT_FALSE(terminal.asked.empty());
             EXPECT_NE(terminal.asked[0].find("a.txt? [y]es, [n]o, [A]ll, [N]one, [r]ename: "), std::string::npos)
@@ -163,7 +153,7 @@ TEST(MxUnzipHabits, APasswordNobodyKnowsSkipsItsEntryAndTheRunGoesOn) {
         options.targetFolder = out;
         options.jobs = threads;
         EXPECT_EQ(RunUnzipCommand(options, console), kWarning) << e.str();
-        EXPECT_EQ(FilesBelow(out), (std::map<std::string, std::string>{{"two.txt", "2\n"}, {"three.txt", "3\n"}}));
+        EXPECT_EQ(mx::test::FilesBelow(out), (std::map<std::string, std::string>{{"two.txt", "2\n"}, {"three.txt", "3\n"}}));
         EXPECT_EQ(terminal.asked.size(), 4u);
         EXPECT_NE(e.str().find("one.txt: incorrect password"), std::string::npos) << e.str();
         EXPECT_NE(o.str().find("2 files extracted, 1 failed"), std::string::npos) << o.str();

@@ -50,7 +50,7 @@ Landed LandedBelow(const std::string& folder, bool links) {
 
 // The tree every archiver packs: dated in UTC, so that a DOS date read in
 // another zone shows.
-const char* const kMakeTree =
+const char* const kStoredTree =
     "mkdir -p docs lib && printf '#!/bin/sh\\n' >run.sh && chmod 755 run.sh && echo p >private && chmod 600 private"
     " && echo g >group.txt && chmod 664 group.txt && echo d >docs/a.txt && echo z >lib/libz.so.1"
     " && ln -s run.sh link && ln -s libz.so.1 lib/libz.so && ln -s ../lib/libz.so docs/z"
@@ -59,7 +59,7 @@ const char* const kMakeTree =
     " docs/z 'docs/12:30 meeting.txt' trail. 'space ' 'back\\slash' && TZ=UTC touch -d '2019-05-06 07:08:10' docs lib";
 
 // Python's zipfile keeps modes (write) and, given them, links as zip -y stores them.
-const char* const kPythonZip = "python3 -c \"import zipfile,os,sys\n"
+const char* const kPythonZipWithLinks = "python3 -c \"import zipfile,os,sys\n"
                                "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
                                "for d,ds,fs in os.walk('.'):\n"
                                "  for n in ds+fs:\n"
@@ -69,7 +69,7 @@ const char* const kPythonZip = "python3 -c \"import zipfile,os,sys\n"
                                "    i.external_attr=(os.lstat(p).st_mode&0xFFFF)<<16; z.writestr(i,os.readlink(p))\n"
                                "z.close()\" {out}";
 
-struct Archiver {
+struct TreeArchiver {
     const char* what;
     const char* tool;
     std::string command; // run in the source folder; {out} is the archive
@@ -81,15 +81,15 @@ struct Archiver {
 TEST(FilesAsStoredOracle, ModesLinksAndTimesAsUnzipAndBsdtarLandThem) {
     for (const char* tool : {"unzip", "bsdtar", "python3"})
         if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
-    const Archiver archivers[] = {
+    const TreeArchiver archivers[] = {
         {"zip -y (the Unix time field)", "zip", "zip -q -r -y {out} .", false},
         {"zip -X -y (no extra field: DOS dates)", "zip", "zip -q -r -y -X {out} .", false},
-        {"Python's zipfile (DOS dates)", "python3", kPythonZip, false},
+        {"Python's zipfile (DOS dates)", "python3", kPythonZipWithLinks, false},
         {"7z -snl (the NTFS time field)", "7z", "7z a -bd -tzip -snl {out} . >/dev/null", true},
     };
     const std::string zone = "TZ=America/New_York ";
     int compared = 0;
-    for (const Archiver& a : archivers) {
+    for (const TreeArchiver& a : archivers) {
         SCOPED_TRACE(a.what);
         if (!HaveTool(a.tool)) {
             std::cout << "[  SKIPPED ] " << a.what << ": " << a.tool << " is not installed\n";
@@ -97,7 +97,7 @@ TEST(FilesAsStoredOracle, ModesLinksAndTimesAsUnzipAndBsdtarLandThem) {
         }
         TempFolder dir;
         const std::string root = dir.HostPath(), src = root + "/src", archive = root + "/a.zip";
-        ASSERT_EQ(Shell("mkdir " + Quote(src) + " && cd " + Quote(src) + " && " + kMakeTree + " && " +
+        ASSERT_EQ(Shell("mkdir " + Quote(src) + " && cd " + Quote(src) + " && " + kStoredTree + " && " +
                         WithArchive(a.command, archive)),
                   0);
         for (const char* out : {"/ours", "/unzip", "/bsdtar"})
