@@ -153,7 +153,8 @@ TEST(MxUnzipHabits, APasswordNobodyKnowsSkipsItsEntryAndTheRunGoesOn) {
         options.targetFolder = out;
         options.jobs = threads;
         EXPECT_EQ(RunUnzipCommand(options, console), kWarning) << e.str();
-        EXPECT_EQ(mx::test::FilesBelow(out), (std::map<std::string, std::string>{{"two.txt", "2\n"}, {"three.txt", "3\n"}}));
+        EXPECT_EQ(mx::test::FilesBelow(out),
+                  (std::map<std::string, std::string>{{"two.txt", "2\n"}, {"three.txt", "3\n"}}));
         EXPECT_EQ(terminal.asked.size(), 4u);
         EXPECT_NE(e.str().find("one.txt: incorrect password"), std::string::npos) << e.str();
         EXPECT_NE(o.str().find("2 files extracted, 1 failed"), std::string::npos) << o.str();

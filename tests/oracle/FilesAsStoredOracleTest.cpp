@@ -59,15 +59,16 @@ const char* const kStoredTree =
     " docs/z 'docs/12:30 meeting.txt' trail. 'space ' 'back\\slash' && TZ=UTC touch -d '2019-05-06 07:08:10' docs lib";
 
 // Python's zipfile keeps modes (write) and, given them, links as zip -y stores them.
-const char* const kPythonZipWithLinks = "python3 -c \"import zipfile,os,sys\n"
-                               "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
-                               "for d,ds,fs in os.walk('.'):\n"
-                               "  for n in ds+fs:\n"
-                               "    p=os.path.join(d,n)\n"
-                               "    if not os.path.islink(p): z.write(p); continue\n"
-                               "    i=zipfile.ZipInfo.from_file(p); i.create_system=3\n"
-                               "    i.external_attr=(os.lstat(p).st_mode&0xFFFF)<<16; z.writestr(i,os.readlink(p))\n"
-                               "z.close()\" {out}";
+const char* const kPythonZipWithLinks =
+    "python3 -c \"import zipfile,os,sys\n"
+    "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+    "for d,ds,fs in os.walk('.'):\n"
+    "  for n in ds+fs:\n"
+    "    p=os.path.join(d,n)\n"
+    "    if not os.path.islink(p): z.write(p); continue\n"
+    "    i=zipfile.ZipInfo.from_file(p); i.create_system=3\n"
+    "    i.external_attr=(os.lstat(p).st_mode&0xFFFF)<<16; z.writestr(i,os.readlink(p))\n"
+    "z.close()\" {out}";
 
 struct TreeArchiver {
     const char* what;

@@ -732,8 +732,9 @@ if command -v xdotool >/dev/null; then
   }
   titled() { xdotool search --name '^Merovex v1.80' >/dev/null 2>&1; }
   installed() { [ -n "$(regval "$uninstall_key" DisplayName)" ]; }
-  if ! wait_for 20 titled; then
-    fail xdotool-window "no window titled Merovex v1.80 within 20 s"
+  # The emulated 32-bit prefix on a busy machine has taken over 20 s to show it.
+  if ! wait_for 60 titled; then
+    fail xdotool-window "no window titled Merovex v1.80 within 60 s"
   else
     pass xdotool-window
     sleep 1
