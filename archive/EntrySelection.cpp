@@ -15,12 +15,12 @@ Selection SelectEntries(const TUnZIP& z, platform::File& archive, const zip::Dir
     // bytes can hold: growing the list entry by entry costs a many-file run
     // its copies and fresh pages.
     if (scanAll) {
-        const std::uint64_t room = where.Start < z.ArchiveSize
-                                       ? static_cast<std::uint64_t>(z.ArchiveSize - where.Start) / kCentralHeaderSize
+        const std::uint64_t room = where.Start < z.ArchiveBytes
+                                       ? static_cast<std::uint64_t>(z.ArchiveBytes - where.Start) / kCentralHeaderSize
                                        : 0;
         s.Files.reserve(static_cast<std::size_t>(std::min(where.EntryCount, room)));
     }
-    s.Read = ReadDirectory(archive, where, z.ArchiveSize, z.OffsetBase(), [&](ArchiveEntry& e) {
+    s.Read = ReadDirectory(archive, where, z.ArchiveBytes, z.OffsetBase(), [&](ArchiveEntry& e) {
         if (z.CancelRequested) return Take::Stop;
         // A damaged name matches no rule, but the entry is there: a run that
         // takes every entry must account for it.
