@@ -199,7 +199,8 @@ bool ZipRun::ExtractEntry(std::size_t index) {
         return !p.EndsRun;
     case PlanEnd::Decode: break;
     }
-    z.CurrentEntry.PackedSize = p.Plan.Params.PackedSize;
+    // As the record holds it: past 2 GB it wraps (LargeEntries only).
+    z.CurrentEntry.PackedSize = static_cast<std::int32_t>(p.Plan.Params.PackedSize);
     io_.Progress.ByFile = z.ProgressMode == byFile;
     io_.Progress.NotifyPercent = z.NotifyPercent;
     const EntryResult result = DecodeEntry(station_, p.Plan, [&z](const std::string& fn, std::int32_t code) {

@@ -188,7 +188,8 @@ TEST(LargeArchives, ADeflatedEntryPast4GiBExtractsWhole) {
 
 // The wizard's component keeps its documented 32-bit fields: an entry past
 // them fails whole with its message, an archive past 2 GB is not one it
-// reads. The same component told LargeEntries reads the entry.
+// reads. The same component told LargeEntries reads them, its percentages
+// of the run rising to 100 where its 32-bit counts of it would wrap.
 TEST(LargeArchives, TheWizardsComponentRefusesWhatItsCountsCannotHold) {
     TempFolder dir;
     if (!Room(dir, 5 * kGiB)) GTEST_SKIP() << "less than 5 GB free in " << dir.HostPath();
@@ -203,6 +204,10 @@ TEST(LargeArchives, TheWizardsComponentRefusesWhatItsCountsCannotHold) {
         {"zeros.zip", false, {"error 26602 zeros.bin"}},
         {"past4g.zip", false, {"error 25242"}},
         {"zeros.zip", true, {"begin zeros.bin", "end zeros.bin pass"}},
+        {"past4g.zip",
+         true,
+         {"begin big.bin", "end big.bin pass", "begin small.txt", "end small.txt pass", "begin tail.txt",
+          "end tail.txt pass"}},
     };
     for (const Case& c : cases) {
         mx::archive::TUnZIP z;
@@ -223,7 +228,13 @@ TEST(LargeArchives, TheWizardsComponentRefusesWhatItsCountsCannotHold) {
         z.OnEnd = [&](mx::archive::TZipCommon*, const std::string& fn, bool pass) {
             journal.push_back("end " + fn.substr(fn.find_last_of('\\') + 1) + (pass ? " pass" : " fail"));
         };
+        std::vector<int> percents;
+        z.OnProgress = [&](mx::archive::TZipCommon*, std::uint8_t percent) { percents.push_back(percent); };
         z.ExtractFiles();
         EXPECT_EQ(journal, c.journal) << c.archive << (c.large ? " with LargeEntries" : "");
+        if (!c.large) continue;
+        ASSERT_GE(percents.size(), 10u) << c.archive << ": in steps of 10%";
+        EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << c.archive;
+        EXPECT_EQ(percents.back(), 100) << c.archive;
     }
 }
