@@ -23,50 +23,9 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/mx-large.XXXXXX")
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 
-# Both archives with their sizes and offsets in the Zip64 fields. The
-# deflated stream is one piece for 64 MiB of zeros, ended by a full flush
-# (so it refers to nothing before it), written as often as it takes.
-python3 - "$work" <<'PY'
-import struct, sys, zlib
-work, size = sys.argv[1], (4 << 30) + (300 << 20)
-piece_size = 64 << 20
-def piece(n):
-    c = zlib.compressobj(9, zlib.DEFLATED, -15)
-    return c.compress(bytes(n)) + c.flush(zlib.Z_FULL_FLUSH)
-def crc_of_zeros(n):
-    block, crc = bytes(1 << 24), 0
-    while n:
-        take = min(n, len(block)); crc = zlib.crc32(block[:take], crc); n -= take
-    return crc
-crc = crc_of_zeros(size)
-def write(path, method):
-    name = b'zeros.bin'
-    with open(path, 'wb') as f:
-        f.write(struct.pack('<IHHHIIIIHH', 0x04034b50, 45, 0, method, 0x50210000, crc, 0xFFFFFFFF, 0xFFFFFFFF,
-                            len(name), 20) + name + struct.pack('<HHQQ', 1, 16, size, 0))
-        start = f.tell()
-        if method == 8:
-            whole = piece(piece_size)
-            left = size
-            while left:
-                take = min(left, piece_size)
-                f.write(whole if take == piece_size else piece(take)); left -= take
-            f.write(b'\x03\x00')
-        else:
-            f.seek(start + size)
-        packed = f.tell() - start
-        f.seek(start - 8); f.write(struct.pack('<Q', packed)); f.seek(start + packed)
-        central = struct.pack('<IHHHHIIIIHHHHHII', 0x02014b50, 45, 45, 0, method, 0x50210000, crc, 0xFFFFFFFF,
-                              0xFFFFFFFF, len(name), 28, 0, 0, 0, 0x20, 0xFFFFFFFF) + name + \
-            struct.pack('<HHQQQ', 1, 24, size, packed, 0)
-        at = start + packed
-        f.write(central)
-        f.write(struct.pack('<IQHHIIQQQQ', 0x06064b50, 44, 45, 45, 0, 0, 1, 1, len(central), at))
-        f.write(struct.pack('<IIQI', 0x07064b50, 0, at + len(central), 1))
-        f.write(struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0))
-write(work + '/deflated.zip', 8)
-write(work + '/stored.zip', 0)
-PY
+# Both archives, their sizes and offsets in the Zip64 fields.
+python3 "$root/tools/large_zip.py" "$work/deflated.zip" --deflated
+python3 "$root/tools/large_zip.py" "$work/stored.zip"
 echo "4.3 GiB of zeros; deflated: $(($(stat -c %s "$work/deflated.zip") / 1024 / 1024)) MB; $runs runs each"
 
 mean() { python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['results'][0]['mean'])" "$1"; }
