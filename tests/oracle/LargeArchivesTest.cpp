@@ -21,7 +21,15 @@
 #include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
-using namespace mx::test;
+using mx::test::HaveTool;
+using mx::test::LargeArchive;
+using mx::test::LargeEntrySpec;
+using mx::test::MxUnzipResult;
+using mx::test::Quote;
+using mx::test::RunMxUnzip;
+using mx::test::Shell;
+using mx::test::TempFolder;
+using mx::test::WriteLargeArchive;
 
 namespace {
 
@@ -36,8 +44,9 @@ bool Room(const TempFolder& dir, std::uint64_t bytes) {
     return !ec && space.available >= bytes;
 }
 
-std::string Capture(const std::string& commandLine) {
-    const std::string file = fs::temp_directory_path() / ("mx-large-" + std::to_string(::getpid()) + ".txt");
+// What a command prints, through a file in dir.
+std::string Capture(const TempFolder& dir, const std::string& commandLine) {
+    const std::string file = dir.HostPath() + "/printed.txt";
     Shell(commandLine + " > " + Quote(file) + " 2>&1");
     std::ifstream in(file);
     std::stringstream text;
@@ -162,7 +171,7 @@ TEST(LargeArchives, ADirectoryPast4GiBListsTheTrueSizes) {
     for (const Oracle& o : oracles) {
         if (!HaveTool(o.tool)) continue;
         ++ran;
-        const std::string out = Capture(o.command);
+        const std::string out = Capture(dir, o.command);
         EXPECT_TRUE(HasWord(LineOf(out, "big.bin"), bigSize)) << o.tool << ":\n" << out;
         EXPECT_TRUE(HasWord(LineOf(out, "small.txt"), "6")) << o.tool << ":\n" << out;
         EXPECT_TRUE(HasWord(LineOf(out, "d/tail.txt"), "5")) << o.tool << ":\n" << out;
