@@ -232,6 +232,12 @@ mxunzip_smoke() {
   names_failed=$(echo "$names" | grep -c '^FAIL' || true)
   count "$names_ok" "$names_failed"
   [ "$names_ok" -gt 0 ] || note_problem "mxunzip.exe names of $1 in a $2 prefix: nothing passed"
+  # An archive past 4 GB, sparse: a few MB of disk, a minute or two emulated.
+  local large
+  large=$(timeout 900 tests/wine/mxunzip-large.sh "$exe" "$2" 2>&1)
+  echo "$large" | sed "s/^/$1 in a $2 prefix: /"
+  count "$(echo "$large" | grep -c '^PASS' || true)" "$(echo "$large" | grep -c '^FAIL' || true)"
+  echo "$large" | grep -qE '^(PASS|SKIP)' || note_problem "mxunzip.exe past 4 GB of $1 in a $2 prefix: nothing ran"
 }
 
 # wizard_e2e BUILD win64|win32: the wizard's end-to-end suite (tests/wine).

@@ -1,5 +1,6 @@
 #include "archive/ArchiveEntry.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "archive/StoredNames.h"
@@ -42,10 +43,10 @@ DirectoryRead ReadDirectory(platform::File& file, const zip::DirectoryLocation& 
         entry.Aes =
             h.Method() == kAesMethod ? ParseAesField(zip::FindExtraField(stored.Extra, kAesExtraId)) : AesField{};
         entry.Modified = zip::TimesOf(stored.Extra).Modified;
-        // As a run's 32-bit record holds it: past 2 GB it wraps, and the run
-        // finds no local header there.
-        entry.LocalPosition = static_cast<std::int32_t>(static_cast<std::uint32_t>(sizes.Sizes.LocalOffset) +
-                                                        static_cast<std::uint32_t>(offsetBase));
+        // Kept within 2^62 (no file is that large), so sums with it cannot
+        // overflow; a base below 0 may take it below 0, where nothing is.
+        entry.LocalPosition =
+            static_cast<std::int64_t>(std::min(sizes.Sizes.LocalOffset, zip::kLargest64)) + offsetBase;
         switch (filter(entry)) {
         case Take::Pass:
         case Take::Keep: break;

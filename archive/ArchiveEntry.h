@@ -33,11 +33,11 @@ struct ArchiveEntry {
     bool Folder = false;       // names a folder (or a volume label): never a file of its own
     bool NameDamaged = false;  // the stored name is empty or holds a NUL: it cannot be trusted
     // Zip64 values where the classic fields defer to them; LocalPosition is a
-    // file position (the offset base added) as a run's 32-bit record holds it.
+    // file position (the offset base added).
     std::uint64_t PackedSize = 0; // with the encryption header
     std::uint64_t UnpackedSize = 0;
     std::int64_t LocalPosition = 0;
-    bool Beyond = false; // a size or offset beyond what a run's 32-bit fields hold
+    bool Beyond = false; // a Zip64 size or offset beyond what a run's 32-bit fields hold
     AesField Aes;        // the WinZip AES field of a method-99 entry (Strength 0: none, or not valid)
     // The time of last change the directory's time fields give (UT or NTFS),
     // where there is one: what dates a folder, and a file whose local
@@ -55,6 +55,12 @@ struct ArchiveEntry {
     bool IsAes() const { return Method() == kAesMethod && Aes.Valid(); }
     // The compression method of the data once decrypted.
     std::uint16_t DataMethod() const { return IsAes() ? Aes.Method : Method(); }
+    // Where a run looks for the local header: where it is, for a run that
+    // counts in 64 bits (LargeEntries); else as the component's 32-bit record
+    // holds it, which wraps past 2 GB and finds no local header there.
+    std::int64_t RunPosition(bool large) const {
+        return large ? LocalPosition : static_cast<std::int32_t>(static_cast<std::uint32_t>(LocalPosition));
+    }
 };
 
 // What a filter does with an entry.

@@ -88,9 +88,11 @@ void TZipCommon::DetectArcType() {
 void TZipCommon::RunDetection(platform::File& file) {
     ArchiveStart = 1;
     std::int64_t size = 0;
-    // Sizes are 32-bit throughout the format; a larger file is not one we can read.
-    if (file.Size(size) != 0 || size > 0x7FFFFFFF) return;
-    ArchiveSize = static_cast<std::int32_t>(size);
+    // Sizes are 32-bit throughout the component's fields; a larger file is
+    // one only a run that counts in 64 bits reads.
+    if (file.Size(size) != 0 || (size > 0x7FFFFFFF && !LargeEntries)) return;
+    ArchiveBytes = size;
+    ArchiveSize = zip::Clamp32(size);
 
     // The cheap probe: a local header at the start, or behind a stub of one of
     // the known fixed sizes.
@@ -190,14 +192,15 @@ void TZipCommon::SearchEndOfCentralDir(platform::File& file) {
     std::int32_t n = zipCmntBufSize_ + 23;
     if (n > ArchiveSize) n = zipCmntBufSize_ == 0 ? 23 : ArchiveSize - 76;
     if (ArchiveSize < n || n <= 0) return;
-    const zip::EndRecordSearch search = zip::FindEndRecord(file, ArchiveSize - n, n);
+    // The tail of the whole file, past 2 GB too (LargeEntries).
+    const zip::EndRecordSearch search = zip::FindEndRecord(file, ArchiveBytes - n, n);
     if (search.Outcome.Status == zip::ReadStatus::SystemError) throw EInOutError(search.Outcome.SystemErrorCode);
     if (!search.Found) return;
     arcType_ = atZipExe;
     if (!ReadAt(file, search.Position, EndOfCentralDir, sizeof EndOfCentralDir)) return;
     if (Le32(EndOfCentralDir) != kEndRecordSignature) return;
     std::uint32_t directory = EndRecordView{EndOfCentralDir}.DirectoryOffset();
-    if (directory >= static_cast<std::uint32_t>(ArchiveSize)) return;
+    if (directory >= ArchiveBytes) return;
     if (!ReadAt(file, directory, CentralHeader, sizeof CentralHeader)) return;
     if (Le32(CentralHeader) != kCentralHeaderSignature) return;
     ArchiveStart = static_cast<std::int32_t>(CentralHeaderView{CentralHeader}.LocalOffset());

@@ -21,6 +21,19 @@
 
 namespace mx::archive {
 
+namespace {
+
+// The bytes of an entry's packed data that are no input of its decoder.
+std::int32_t FramingOf(const ArchiveEntry& entry) {
+    return entry.IsAes() ? entry.Aes.HeaderLength() + kAesCodeSize : entry.Encrypted() ? kEncryptionHeaderSize : 0;
+}
+
+} // namespace
+
+std::int64_t PackedToDecode(const ArchiveEntry& entry) {
+    return static_cast<std::int64_t>(std::min(entry.PackedSize, zip::kLargest64)) - FramingOf(entry);
+}
+
 std::string EntryPlanner::CentralName(const ArchiveEntry& entry) {
     StoredName stored;
     if (!ReadCentralStoredName(archive_, entry.Central, stored).Ok()) return {};
@@ -40,12 +53,13 @@ PlannedEntry EntryPlanner::Plan(const ArchiveEntry& entry) {
         questions_.Tell(p.Plan.OutputName, msgDamagedName, true);
         return fail(EntryOutcome::BadName, msgDamagedName);
     }
-    if (entry.Beyond) {
+    if (entry.Beyond && !large_) {
         p.Plan.OutputName = CentralName(entry);
         questions_.Tell(p.Plan.OutputName, msgBeyondLimits, true);
         return fail(EntryOutcome::BeyondLimits, msgBeyondLimits);
     }
-    const zip::LocalEntry local = zip::ReadLocalHeader(archive_, entry.LocalPosition);
+    const std::int64_t localPosition = entry.RunPosition(large_);
+    const zip::LocalEntry local = zip::ReadLocalHeader(archive_, localPosition);
     std::copy(std::begin(local.Header), std::end(local.Header), p.LocalHeader);
     if (local.Outcome.Status == zip::ReadStatus::BadSignature) {
         // Named by the directory: the owner must hear which entry was lost.
@@ -77,9 +91,8 @@ PlannedEntry EntryPlanner::Plan(const ArchiveEntry& entry) {
     // Entries that share their data, or quote each other's headers, make a
     // small archive write without end: such an archive is refused where the
     // first entry reaches into another's span, as other extractors refuse it.
-    if (Overlaps(entry.LocalPosition, local.DataPosition,
-                 local.DataPosition +
-                     static_cast<std::int64_t>(std::min<std::uint64_t>(entry.PackedSize, INT32_MAX)))) {
+    const std::uint64_t span = std::min<std::uint64_t>(entry.PackedSize, large_ ? zip::kLargest64 : INT32_MAX);
+    if (Overlaps(localPosition, local.DataPosition, local.DataPosition + static_cast<std::int64_t>(span))) {
         questions_.Tell(name, msgOverlappingEntries, true);
         fail(EntryOutcome::Overlapping, msgOverlappingEntries);
         p.EndsRun = true;
@@ -141,13 +154,16 @@ PlannedEntry EntryPlanner::Plan(const ArchiveEntry& entry) {
     if (!testOnly_ && !questions_.Reachable(name)) return fail(EntryOutcome::WriteFailed, 0);
 
     // The directory's flags and sizes say what the decoder reads, the
-    // encryption header not counted.
-    const auto packed = static_cast<std::int32_t>(entry.PackedSize);
-    const std::int32_t framing = entry.IsAes()       ? entry.Aes.HeaderLength() + kAesCodeSize
-                                 : entry.Encrypted() ? kEncryptionHeaderSize
-                                                     : 0;
-    plan.Params = DecodeParams{entry.DataMethod(), entry.Flags(), WrappingSub(packed, framing),
-                               static_cast<std::int32_t>(entry.UnpackedSize)};
+    // encryption header not counted. A run that counts in 32 bits takes them
+    // as the component's record holds them: classic sizes past 2 GB wrap.
+    if (large_) {
+        plan.Params = DecodeParams{entry.DataMethod(), entry.Flags(), PackedToDecode(entry),
+                                   static_cast<std::int64_t>(std::min(entry.UnpackedSize, zip::kLargest64))};
+    } else {
+        const auto packed = static_cast<std::int32_t>(entry.PackedSize);
+        plan.Params = DecodeParams{entry.DataMethod(), entry.Flags(), WrappingSub(packed, FramingOf(entry)),
+                                   static_cast<std::int32_t>(entry.UnpackedSize)};
+    }
     if (entry.IsAes()) {
         plan.TrailerLength = kAesCodeSize;
         plan.ChecksCrc = entry.Aes.ChecksCrc();

@@ -124,6 +124,10 @@ public:
         landAsHost_ = true;
         linksAsFiles_ = linksAsFiles;
     }
+    // Entries past the component's 32-bit counts are planned whole, their
+    // sizes and positions in 64 bits (TZipCommon::LargeEntries); else such an
+    // entry is refused, and sizes wrap as the component's record holds them.
+    void AllowLargeEntries() { large_ = true; }
     // Where the central directory lies: no entry's data may reach into it.
     void SetDirectory(std::int64_t start, std::int64_t end) {
         directoryStart_ = start;
@@ -151,6 +155,7 @@ private:
     bool setDate_;
     bool landAsHost_ = false;
     bool linksAsFiles_ = false;
+    bool large_ = false;
     std::string currentPassword_; // the last one tried; the first tried next
     ZipKeys keys_;
     // The spans of the entries planned so far (local header to the end of
@@ -161,6 +166,10 @@ private:
     std::int64_t directoryStart_ = 0;
     std::int64_t directoryEnd_ = 0;
 };
+
+// The packed bytes the decoder of an entry reads (without an encryption
+// header or an AES entry's salt and code), counted in 64 bits.
+std::int64_t PackedToDecode(const ArchiveEntry& entry);
 
 // Where a decoded entry's bytes go: the open output file, or nowhere (a test,
 // whose bytes only feed the CRC). Front ends may write through other means.

@@ -34,8 +34,9 @@ public:
     // Where the offsets of the central directory count from: the start of an
     // archive that detection found through an executable's string table, else
     // 0; with FindArchiveAnywhere, moved by the bytes before the archive that
-    // its offsets do not count.
-    std::int32_t OffsetBase() const;
+    // its offsets do not count. As the component's 32-bit fields hold it,
+    // unless LargeEntries.
+    std::int64_t OffsetBase() const;
     // Whether a run or a listing reads the archive: a ZIP kind that detection
     // found or, with FindArchiveAnywhere, any file detection could open.
     bool ReadsAsZip() const;

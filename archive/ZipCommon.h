@@ -79,7 +79,21 @@ public:
     std::int32_t ScanEnd = 0;
     std::int32_t ScanPos = 0;
     std::int32_t ArchiveSize = 0;
+    // The archive's size whole: ArchiveSize unless LargeEntries let
+    // detection take a file past 2 GB, whose size ArchiveSize holds as
+    // 2^31 - 1.
+    std::int64_t ArchiveBytes = 0;
     std::string OutputName;
+
+    // When set, archives and entries past the component's 32-bit counts (2
+    // GB; Zip64) are read whole: detection takes a file of any size, and a
+    // run, a listing and mxunzip's workers count sizes and positions in 64
+    // bits. The documented 32-bit fields (ArchiveSize, the scan positions,
+    // TEntryRecord, the totals and counters) hold what they hold today. Set
+    // it before ArchiveFile. The wizard leaves it unset: such an entry fails
+    // whole with "Entry too large for this program (Zip64)", such an archive
+    // is not recognised.
+    bool LargeEntries = false;
 
     // --- virtual operations ---
     // Builds OutputName from a stored entry name (with what its header says of

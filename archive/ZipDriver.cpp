@@ -91,6 +91,7 @@ public:
               io_, sink_, output, false, false, z.ReplaceFiles, z.ReplaceFiles ? &removal_ : nullptr, &checkedFolder_},
           planner_(archive, questions_, z.Passwords(), z.TestOnly, Shared().SetDateCopy == sdOrigDate) {
         io_.Progress.Report = [&z](std::uint8_t percent) { z.NotifyProgress(percent); };
+        if (z.LargeEntries) planner_.AllowLargeEntries();
     }
 
     void WalkDirectory(const zip::DirectoryLocation& where);
@@ -115,11 +116,17 @@ private:
     DecodeStation station_;
     EntryPlanner planner_;
     Selection selection_; // its files beside the file list, in its order
+    // With LargeEntries, the packed bytes of the run and of the entries done
+    // so far in 64 bits, for run-wide percentages past what the 32-bit
+    // counts hold.
+    std::int64_t widePacked_ = 0;
+    std::int64_t wideDone_ = 0;
 };
 
 void ZipRun::WalkDirectory(const zip::DirectoryLocation& where) {
     TUnZIP& z = z_;
-    selection_ = SelectEntries(z, archive_, where, [&z](const ArchiveEntry& e) {
+    selection_ = SelectEntries(z, archive_, where, [&z, this](const ArchiveEntry& e) {
+        if (z.LargeEntries) widePacked_ = zip::AddSizes(widePacked_, PackedToDecode(e));
         const auto packed = static_cast<std::int32_t>(e.Beyond ? 0 : e.PackedSize);
         const auto unpacked = static_cast<std::int32_t>(e.Beyond ? 0 : e.UnpackedSize);
         // Totals wrap as 32-bit values would; a hostile directory must not
@@ -145,6 +152,8 @@ void ZipRun::WalkDirectory(const zip::DirectoryLocation& where) {
     }
     z.ArchiveLeft = z.FileList.TotalPacked;
     io_.Progress.TotalPacked = z.FileList.TotalPacked;
+    // An empty run keeps 0: there is nothing to tell a percentage of.
+    io_.Progress.WideTotal = widePacked_;
 }
 
 void ZipRun::ExtractEntries() {
@@ -167,8 +176,11 @@ void ZipRun::Report(EntryOutcome outcome, std::int32_t messageId, const std::str
 bool ZipRun::ExtractEntry(std::size_t index) {
     TUnZIP& z = z_;
     z.CurrentEntry = (*z.FileList.Items)[index];
+    io_.Progress.WideBefore = wideDone_;
+    if (z.LargeEntries) wideDone_ = zip::AddSizes(wideDone_, PackedToDecode(selection_.Files[index]));
     const PlannedEntry p = planner_.Plan(selection_.Files[index]);
-    if (!selection_.Files[index].Beyond) std::memcpy(z.LocalHeader, p.LocalHeader, sizeof z.LocalHeader);
+    if (!selection_.Files[index].Beyond || z.LargeEntries)
+        std::memcpy(z.LocalHeader, p.LocalHeader, sizeof z.LocalHeader);
     if (p.DataStart != 0) z.ScanPos = zip::Clamp32(p.DataStart);
     const std::string& name = p.Plan.OutputName;
     switch (p.End) {
@@ -187,7 +199,8 @@ bool ZipRun::ExtractEntry(std::size_t index) {
         return !p.EndsRun;
     case PlanEnd::Decode: break;
     }
-    z.CurrentEntry.PackedSize = p.Plan.Params.PackedSize;
+    // As the record holds it: past 2 GB it wraps (LargeEntries only).
+    z.CurrentEntry.PackedSize = static_cast<std::int32_t>(p.Plan.Params.PackedSize);
     io_.Progress.ByFile = z.ProgressMode == byFile;
     io_.Progress.NotifyPercent = z.NotifyPercent;
     const EntryResult result = DecodeEntry(station_, p.Plan, [&z](const std::string& fn, std::int32_t code) {
@@ -207,7 +220,8 @@ void ZipRun::SkipRefusedEntry() {
     const bool encrypted = (z.CurrentEntry.Flags & 1) != 0;
     const std::int32_t packed = WrappingSub(z.CurrentEntry.PackedSize, encrypted ? kEncryptionHeaderSize : 0);
     z.ArchiveLeft = WrappingSub(z.ArchiveLeft, packed);
-    if (z.ProgressMode == byArchive && z.ArchiveLeft <= 0) io_.CallProgressTarget(100);
+    const bool runRead = widePacked_ > 0 ? wideDone_ >= widePacked_ : z.ArchiveLeft <= 0;
+    if (z.ProgressMode == byArchive && runRead) io_.CallProgressTarget(100);
 }
 
 void ZipRun::EndStep(const std::string& name, const EntryResult& result) {
@@ -224,13 +238,15 @@ bool TUnZIP::FindEndOfCentralDir(platform::File& archive) {
     // A comment holds at most 65535 bytes, and the search never looks at its
     // first byte.
     const std::int32_t reach = FindArchiveAnywhere ? 65535 + static_cast<std::int32_t>(kEndRecordSize) + 1 : 32768;
-    const std::int32_t n = ArchiveSize >= reach ? reach : ArchiveSize - 1;
+    // The whole file's size: ArchiveSize but for an archive past 2 GB (LargeEntries).
+    const std::int64_t size = ArchiveBytes;
+    const auto n = static_cast<std::int32_t>(size >= reach ? reach : size - 1);
     std::int64_t position = 0;
     prefixShift_ = 0;
     if (n >= 22) {
-        const zip::EndRecordSearch search =
-            FindArchiveAnywhere ? zip::FindArchiveEnd(archive, ArchiveSize - n, n, ArchiveSize, StoredOffsetBase())
-                                : zip::FindEndRecord(archive, ArchiveSize - n, n);
+        const zip::EndRecordSearch search = FindArchiveAnywhere
+                                                ? zip::FindArchiveEnd(archive, size - n, n, size, StoredOffsetBase())
+                                                : zip::FindEndRecord(archive, size - n, n);
         RaiseIfFailed(search.Outcome);
         if (search.Found) position = search.Position;
     }
@@ -240,7 +256,7 @@ bool TUnZIP::FindEndOfCentralDir(platform::File& archive) {
         RaiseIfFailed(zip::ReadAt(archive, 0, EndOfCentralDir, sizeof EndOfCentralDir));
         const EndRecordView end{EndOfCentralDir};
         if (end.Signature() != kEndRecordSignature || end.EntryCount() != 0 ||
-            ArchiveSize != static_cast<std::int32_t>(kEndRecordSize) + Le16(EndOfCentralDir + 20))
+            size != static_cast<std::int64_t>(kEndRecordSize) + Le16(EndOfCentralDir + 20))
             return false;
     }
     endRecordPosition_ = position;
@@ -262,7 +278,10 @@ std::int32_t TUnZIP::StoredOffsetBase() const {
     return Shared().SfxOffset > 0 && ArchiveStart == Shared().SfxOffset + 1 ? Shared().SfxOffset : 0;
 }
 
-std::int32_t TUnZIP::OffsetBase() const { return zip::Clamp32(StoredOffsetBase() + prefixShift_); }
+std::int64_t TUnZIP::OffsetBase() const {
+    const std::int64_t base = StoredOffsetBase() + prefixShift_;
+    return LargeEntries ? base : zip::Clamp32(base);
+}
 
 bool TUnZIP::SplitArchive() const {
     // The number of this part, and of the part where the directory starts.
@@ -331,7 +350,7 @@ void TUnZIP::ExtractArchive(platform::File& archive, platform::File& output) {
             RaiseIfFailed(where.Outcome);
             // A directory beyond what the run's 32-bit positions can reach (a
             // Zip64 archive over 2 GB) is refused whole, never read in part.
-            if (where.BeyondRun(OffsetBase())) refuse(msgBeyondLimits);
+            if (!LargeEntries && where.BeyondRun(OffsetBase())) refuse(msgBeyondLimits);
             const std::int64_t dirStart = where.Start;
             DirStart = zip::Clamp32(dirStart);
             ScanEnd = ArchiveSize;

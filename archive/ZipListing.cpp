@@ -44,14 +44,14 @@ ZipListing ListZipEntries(TUnZIP& z) {
         // in a run: what a run does not read is not listed, nor found missing.
         const bool chosen = static_cast<bool>(z.ChooseEntry);
         const bool scanAll = chosen || z.FileSpecHasWildcards(z.FileSpec());
-        listing.Read = ReadDirectory(archive, where, z.ArchiveSize, z.OffsetBase(), [&](ArchiveEntry& e) {
+        listing.Read = ReadDirectory(archive, where, z.ArchiveBytes, z.OffsetBase(), [&](ArchiveEntry& e) {
             ++offered;
             if (chosen ? !z.ChooseEntry(e) : e.Name.empty() || !z.MatchesFileSpec(e.Name)) return Take::Pass;
             ListedEntry listed{std::move(e), {}, true};
             listed.Name = listed.Entry.Name;
             if (!listed.Entry.Folder) {
                 // A run writes what the local header names.
-                const zip::LocalEntry local = zip::ReadLocalHeader(archive, listed.Entry.LocalPosition);
+                const zip::LocalEntry local = zip::ReadLocalHeader(archive, listed.Entry.RunPosition(z.LargeEntries));
                 listed.LocalHeaderFound = local.Outcome.Ok();
                 StoredName localName;
                 if (local.Outcome.Ok() && !local.Name.empty() &&

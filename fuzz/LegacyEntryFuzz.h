@@ -29,7 +29,7 @@ public:
 struct DecodedEntry {
     std::int32_t packed;
     std::int32_t unpacked;
-    std::int32_t totalOut;
+    std::int64_t totalOut;
 };
 
 inline std::optional<DecodedEntry> DecodeLegacyEntry(const char* suffix, std::uint32_t method, std::uint16_t flags,

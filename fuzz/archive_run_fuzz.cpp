@@ -1,7 +1,7 @@
 // A whole run on any file taken as an archive: detection, the directory walk,
 // the password check and every decoder, as a test run that writes nothing,
 // once as the wizard reads and once as mxunzip does (the archive found
-// wherever it starts). It must end, and every output name it composes must
+// wherever it starts, sizes and positions counted in 64 bits). It must end, and every output name it composes must
 // stay below the target (an empty local name leaves the name empty, and no
 // file can be made of that).
 #include <cstddef>
@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const bool anywhere : {false, true}) {
         TUnZIP z;
         z.FindArchiveAnywhere = anywhere;
+        z.LargeEntries = anywhere;
         z.SetZipCmntBufSize(2000);
         z.SetArchiveFile(path);
         z.SetExtractDir("C:\\target");

@@ -78,6 +78,7 @@ public:
           planner_(archive, *this, z.Passwords(), z.TestOnly, z.SetDateTo() == sdOrigDate) {
         if (events.progress) inline_.CountInto(decodedBytes_);
         if (settings.hostLanding) planner_.LandAsHost(settings.linksAsFiles);
+        if (z.LargeEntries) planner_.AllowLargeEntries();
     }
     ~Run() { Stop(); }
 
@@ -184,6 +185,11 @@ private:
     std::uint64_t totalUnpacked_ = 0;
     // Tells the progress, in steps of 5%, where it moved on.
     void TellProgress();
+    // The packed bytes an entry counts for in the progress: none for one the
+    // run refuses whole.
+    std::int64_t PackedOf(const ArchiveEntry& e) const {
+        return e.Beyond && !z_.LargeEntries ? 0 : static_cast<std::int64_t>(std::min(e.PackedSize, zip::kLargest64));
+    }
     // Makes the folder entries' folders, once every file is written, and
     // gives them their dates and modes.
     void MakeFolders(const std::vector<ArchiveEntry>& entries);
@@ -274,14 +280,16 @@ void Run::TellFirst() {
             EntryReport{slot->result.Outcome,   slot->begun, slot->result.MessageId, 1, slot->result.SystemError,
                         slot->result.LinkTarget};
     if (slot->report && events_.outcome) events_.outcome(*slot->report);
-    toldPacked_ += slot->packed;
+    toldPacked_ = zip::AddSizes(toldPacked_, slot->packed);
     TellProgress();
 }
 
 void Run::TellProgress() {
     if (!events_.progress) return;
-    int percent =
-        totalPacked_ > 0 ? static_cast<int>(std::clamp<std::int64_t>(toldPacked_ * 100 / totalPacked_, 0, 100)) : 0;
+    int percent = totalPacked_ > 0
+                      ? static_cast<int>(std::clamp(
+                            static_cast<double>(toldPacked_) * 100 / static_cast<double>(totalPacked_), 0.0, 100.0))
+                      : 0;
     if (totalUnpacked_ > 0)
         percent =
             std::max(percent, static_cast<int>(std::min<std::uint64_t>(decodedBytes_ * 100 / totalUnpacked_, 100)));
@@ -330,8 +338,8 @@ bool Run::ConflictsInFlight(const std::string& key, bool barrier) const {
 
 void Run::Extract(const Selection& selection) {
     for (const ArchiveEntry& e : selection.Files) {
-        totalPacked_ += e.Beyond ? 0 : static_cast<std::int32_t>(e.PackedSize);
-        totalUnpacked_ += e.Beyond ? 0 : e.UnpackedSize;
+        totalPacked_ = zip::AddSizes(totalPacked_, PackedOf(e));
+        totalUnpacked_ = std::min(totalUnpacked_ + std::min(e.UnpackedSize, zip::kLargest64), zip::kLargest64);
     }
     bool runEnds = false;
     for (const ArchiveEntry& e : selection.Files) {
@@ -340,7 +348,7 @@ void Run::Extract(const Selection& selection) {
         auto slot = std::make_unique<Slot>();
         std::optional<EntryJob> job;
         runEnds = !Prepare(e, *slot, job);
-        slot->packed = e.Beyond ? 0 : static_cast<std::int32_t>(e.PackedSize);
+        slot->packed = PackedOf(e);
         Slot* s = slot.get();
         s->decoded = job.has_value();
         if (job && RunsHere(*job)) {
@@ -476,7 +484,7 @@ bool Run::Prepare(const ArchiveEntry& e, Slot& slot, std::optional<EntryJob>& jo
     EntryJob j;
     j.plan = std::move(p.Plan);
     // With what the decode step reads after the data (an AES entry's code).
-    const std::int32_t packed = j.plan.Params.PackedSize < 0 ? -1 : j.plan.Params.PackedSize + j.plan.TrailerLength;
+    const std::int64_t packed = j.plan.Params.PackedSize < 0 ? -1 : j.plan.Params.PackedSize + j.plan.TrailerLength;
     if (packed >= 0 && packed < kReadAlongLimit) {
         // Read here, through the block the local header came from, as the
         // decoder would read it: what the file holds of it, up to its size.
@@ -508,7 +516,7 @@ ParallelStart ExtractInParallel(TUnZIP& z, const ParallelSettings& settings, con
         return ParallelStart::Declined;
     }
     const zip::DirectoryLocation where = z.LocateDirectory(archive);
-    if (!where.Outcome.Ok() || where.BeyondRun(z.OffsetBase())) return ParallelStart::Declined;
+    if (!where.Outcome.Ok() || (!z.LargeEntries && where.BeyondRun(z.OffsetBase()))) return ParallelStart::Declined;
 
     const Selection selection = SelectEntries(z, archive, where);
     const int workers =

@@ -144,6 +144,9 @@ int ArchiveCommand::Run() {
     // search the whole tail the component allows.
     z.SetZipCmntBufSize(32767);
     z.FindArchiveAnywhere = true;
+    // Disk images and backups are past 4 GB: sizes and positions count in 64
+    // bits here, where no 32-bit field of the wizard's is in the way.
+    z.LargeEntries = true;
     try {
         z.SetArchiveFile(platform::FromHostPath(archive_));
     } catch (const Exception& e) {

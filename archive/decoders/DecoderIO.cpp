@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "archive/decoders/Crc32.h"
@@ -18,7 +19,9 @@ void DecoderIO::BeginEntry(const DecodeParams& params) {
     EndQuiet();
     entry_ = params;
     failure_ = failNone;
-    outLeft_ = static_cast<std::uint32_t>(params.UnpackedSize);
+    outLeft_ = params.UnpackedSize >= 0 ? static_cast<std::uint64_t>(params.UnpackedSize)
+                                        : static_cast<std::uint32_t>(params.UnpackedSize);
+    packedBeyond_ = 0;
     CrcRegister = 0xFFFFFFFFu;
     FirstRead = true;
     InPos = 0;
@@ -38,7 +41,7 @@ DecodeFailure DecoderIO::RunDecoder() {
         // The window goes out only at FinishEntry, after the last report; what
         // it holds past the declared size fails the entry here, with the
         // decoder's other failures, and is never written.
-        if (static_cast<std::uint32_t>(OutCount) > outLeft_) RaiseError(failMoreThanDeclared);
+        if (static_cast<std::uint64_t>(OutCount) > outLeft_) RaiseError(failMoreThanDeclared);
     } catch (const DecodeError& e) {
         failure_ = e.Failure;
     } catch (...) {
@@ -51,13 +54,16 @@ DecodeFailure DecoderIO::RunDecoder() {
 }
 
 void DecoderIO::FinishEntry() {
-    if (Progress.ByFile || counters_.ArchiveLeft <= 0) CallProgressTarget(100);
+    const bool runRead =
+        Progress.WideTotal > 0 ? Progress.WideBefore + PackedRead() >= Progress.WideTotal : counters_.ArchiveLeft <= 0;
+    if (Progress.ByFile || runRead) CallProgressTarget(100);
     FlushOut();
 }
 
 std::int32_t DecoderIO::ReadInByte() {
     if (InPos >= InCount) {
         EndQuiet();
+        TopUpPackedLeft();
         std::int32_t want = std::clamp(counters_.PackedLeft, 0, kBufferSize);
         std::size_t got = 0;
         if (want > 0 && archive_.Read(InBuf, static_cast<std::size_t>(want), got) != 0) got = 0;
@@ -70,7 +76,7 @@ std::int32_t DecoderIO::ReadInByte() {
         InPos = 0;
     }
     if (InCount == 0) {
-        counters_.PackedLeft = 0;
+        EndPacked();
         InPos = 0;
         return -1;
     }
@@ -79,7 +85,7 @@ std::int32_t DecoderIO::ReadInByte() {
 
 std::int32_t DecoderIO::NextInByteInFull() {
     RunCounters& c = counters_;
-    if (c.CancelRequested) c.PackedLeft = 0;
+    if (c.CancelRequested) EndPacked();
     std::int32_t r;
     if (c.PackedLeft > 0) {
         r = ReadInByte();
@@ -89,9 +95,17 @@ std::int32_t DecoderIO::NextInByteInFull() {
         InCount = 0;
         r = -1;
     }
-    ReportProgress(entry_.PackedSize - c.PackedLeft, entry_.PackedSize, true, Progress.TotalPacked);
+    ReportProgress(PackedRead(), entry_.PackedSize, true, Progress.TotalPacked);
     RenewQuiet();
     return r;
+}
+
+void DecoderIO::TopUpPackedLeft() {
+    RunCounters& c = counters_;
+    if (packedBeyond_ <= 0 || c.PackedLeft < 0) return;
+    const std::int64_t room = std::min<std::int64_t>(packedBeyond_, INT32_MAX - c.PackedLeft);
+    c.PackedLeft += static_cast<std::int32_t>(room);
+    packedBeyond_ -= room;
 }
 
 void DecoderIO::RenewQuiet() {
@@ -104,7 +118,7 @@ void DecoderIO::RenewQuiet() {
         // The next report comes with the byte that leaves the watched count at a
         // multiple of the step; every byte before it is quiet.
         const std::int64_t step = std::abs(static_cast<std::int64_t>(c.ProgressStep));
-        const std::int64_t left = Progress.ByFile ? c.PackedLeft : c.ArchiveLeft;
+        const std::int64_t left = Progress.ByFile ? PackedStillToRead() : c.ArchiveLeft;
         std::int64_t toReport = (left % step + step) % step;
         if (toReport == 0) toReport = step;
         quiet = std::min(quiet, toReport - 1);
@@ -151,7 +165,7 @@ void DecoderIO::WriteBlock(const std::uint8_t* data, std::int32_t count, std::ui
     // declared bytes go out and the entry fails, however well the rest would
     // match the CRC. An entry that failed already (its window goes out at
     // FinishEntry) is only cut, its reason kept.
-    const bool beyond = static_cast<std::uint32_t>(count) > outLeft_;
+    const bool beyond = static_cast<std::uint64_t>(count) > outLeft_;
     std::int32_t written = beyond ? static_cast<std::int32_t>(outLeft_) : count;
     if (written > 0 || !beyond) {
         if (!sink_.Write(data, written)) RaiseError(failWritingFile);
@@ -160,7 +174,7 @@ void DecoderIO::WriteBlock(const std::uint8_t* data, std::int32_t count, std::ui
             UpdateCrc32WideCopying(CrcRegister, data, written, copyTo);
         else
             UpdateCrc32Wide(CrcRegister, data, written);
-        outLeft_ -= static_cast<std::uint32_t>(written);
+        outLeft_ -= static_cast<std::uint64_t>(written);
     }
     if (beyond && failure_ == failNone) RaiseError(failMoreThanDeclared);
 }
@@ -172,18 +186,21 @@ void DecoderIO::ResetDict() {
     DictPos = 0;
 }
 
-void DecoderIO::StartProgress(std::int32_t size, std::int32_t total) {
+void DecoderIO::StartProgress(std::int64_t size, std::int32_t total) {
     RunCounters& c = counters_;
     EndQuiet();
-    c.PackedLeft = size;
+    c.PackedLeft = static_cast<std::int32_t>(std::min<std::int64_t>(size, INT32_MAX));
+    packedBeyond_ = size - c.PackedLeft;
     // The product is taken in 64 bits: in 32 bits it wraps for runs above about
-    // 85 MB and the reports would come at the wrong moments.
-    std::int64_t base = Progress.ByFile ? size : total;
-    c.ProgressStep = static_cast<std::int32_t>(static_cast<std::int64_t>(Progress.NotifyPercent) * base / 100);
+    // 85 MB and the reports would come at the wrong moments. A step past what
+    // the 32-bit count holds (5% of 40 GB) is the largest it holds.
+    const std::int64_t base = std::min<std::int64_t>(
+        Progress.ByFile ? size : (Progress.WideTotal > 0 ? Progress.WideTotal : total), INT64_MAX / 256);
+    c.ProgressStep = static_cast<std::int32_t>(std::min<std::int64_t>(Progress.NotifyPercent * base / 100, INT32_MAX));
     if (c.ProgressStep == 0) c.ProgressStep = c.PackedLeft;
 }
 
-void DecoderIO::ReportProgress(std::int32_t done, std::int32_t size, bool stepped, std::int32_t total) {
+void DecoderIO::ReportProgress(std::int64_t done, std::int64_t size, bool stepped, std::int32_t total) {
     const RunCounters& c = counters_;
     // A step of 0 is left only by an entry with nothing to read: it reports at
     // its end, never per byte.
@@ -191,10 +208,10 @@ void DecoderIO::ReportProgress(std::int32_t done, std::int32_t size, bool steppe
     // of -1 traps in 32.
     const std::int64_t step = c.ProgressStep;
     if (Progress.ByFile) {
-        if (!stepped || (step != 0 && c.PackedLeft % step == 0)) CallProgressTarget(PercentOf(done, size));
-    } else {
-        if (!stepped || (step != 0 && c.ArchiveLeft % step == 0))
-            CallProgressTarget(PercentOf(WrappingSub(total, c.ArchiveLeft), total));
+        if (!stepped || (step != 0 && PackedStillToRead() % step == 0)) CallProgressTarget(PercentOf(done, size));
+    } else if (!stepped || (step != 0 && c.ArchiveLeft % step == 0)) {
+        CallProgressTarget(Progress.WideTotal > 0 ? PercentOf(Progress.WideBefore + done, Progress.WideTotal)
+                                                  : PercentOf(WrappingSub(total, c.ArchiveLeft), total));
     }
 }
 
@@ -209,7 +226,7 @@ void DecoderIO::RaiseError(DecodeFailure failure) {
     throw DecodeError(failure);
 }
 
-std::uint8_t PercentOf(std::int32_t part, std::int32_t whole) {
+std::uint8_t PercentOf(std::int64_t part, std::int64_t whole) {
     if (whole < 1) return 0;
     double exact = static_cast<double>(part) * 100.0 / static_cast<double>(whole);
     double rounded = std::nearbyint(exact); // the default rounding mode sends halves to even

@@ -7,6 +7,10 @@
 // entry) and ArchiveLeft (the run) down and firing progress reports whenever a
 // count crosses a multiple of ProgressStep. The end of the input is the value
 // -1, never an exception; what a decoder does then is its own business.
+// PackedLeft is the component's 32-bit count: of an entry past 2 GB it holds
+// the first 2^31 - 1 bytes, and each refill moves more of the rest into it,
+// so it reaches 0 only once the whole entry was read and the byte loops stay
+// as they are.
 //
 // Bits: ReadBits serves methods 1 to 6, least significant bit first, fetching
 // the next byte as soon as the current one is used up (so it runs one byte
@@ -152,9 +156,13 @@ public:
     // Sizes Dict for a decoder (4096 or 8192) and clears it with the Expand state.
     void ResetDict();
 
+    // The packed bytes of the entry still to read, and those read, in 64 bits.
+    std::int64_t PackedStillToRead() const { return counters_.PackedLeft + packedBeyond_; }
+    std::int64_t PackedRead() const { return entry_.PackedSize - PackedStillToRead(); }
+
     // --- progress ---
-    void StartProgress(std::int32_t size, std::int32_t total);
-    void ReportProgress(std::int32_t done, std::int32_t size, bool stepped, std::int32_t total);
+    void StartProgress(std::int64_t size, std::int32_t total);
+    void ReportProgress(std::int64_t done, std::int64_t size, bool stepped, std::int32_t total);
     void CallProgressTarget(std::uint8_t percent);
 
     // Keeps the reason and raises DecodeError.
@@ -178,7 +186,7 @@ public:
     std::uint8_t BitsLeft = 0;
     std::int32_t LastRead = 0;
     bool FirstRead = true;
-    std::int32_t TotalOut = 0;
+    std::int64_t TotalOut = 0;
     std::vector<std::uint8_t> Dict;
     std::uint16_t DictSize = 0;
     std::uint16_t DictPos = 0;
@@ -204,8 +212,18 @@ private:
     DecodeFailure failure_ = failNone;
     std::int64_t fetched_ = 0;
     // What the declared size still allows: UnpackedSize as the unsigned count
-    // it is (classic sizes past 2 GB arrive negative), less what was written.
-    std::uint32_t outLeft_ = 0;
+    // it is (classic sizes past 2 GB arrive negative in a 32-bit run), less
+    // what was written.
+    std::uint64_t outLeft_ = 0;
+    // The entry's packed bytes that PackedLeft cannot hold yet.
+    std::int64_t packedBeyond_ = 0;
+    // Moves what PackedLeft has room for from packedBeyond_ into it.
+    void TopUpPackedLeft();
+    // The packed data has ended (or a cancel ended it).
+    void EndPacked() {
+        counters_.PackedLeft = 0;
+        packedBeyond_ = 0;
+    }
     std::int32_t& packedLeft_;
     std::int32_t& archiveLeft_;
     const bool& cancelRequested_;
@@ -241,6 +259,6 @@ private:
 
 // Rounded percentage of part in whole: halves go to the even neighbour, the
 // result is capped at 100, and a whole below 1 gives 0.
-std::uint8_t PercentOf(std::int32_t part, std::int32_t whole);
+std::uint8_t PercentOf(std::int64_t part, std::int64_t whole);
 
 } // namespace mx::archive

@@ -128,7 +128,7 @@ void Expand(DecoderIO& io) {
 
     DleExpander dle(io, factor);
     LegacyBitReader bits(io);
-    const std::int32_t unpackedSize = io.Entry().UnpackedSize;
+    const std::int64_t unpackedSize = io.Entry().UnpackedSize;
     std::uint8_t last = 0;
     while (io.TotalOut < unpackedSize) {
         const FollowerSet& set = sets[last];

@@ -302,7 +302,7 @@ void Explode(DecoderIO& io) {
     const int lowBits = bigDict ? 7 : 6;
     const auto dictMask = static_cast<std::uint16_t>(io.DictSize - 1);
     std::uint8_t* const dict = io.Dict.data();
-    const std::int32_t unpackedSize = io.Entry().UnpackedSize;
+    const std::int64_t unpackedSize = io.Entry().UnpackedSize;
     const std::uint64_t lowMask = (1u << lowBits) - 1;
     ItemReader in(io);
     // Tested before each item: an entry of size 0 holds no item at all.

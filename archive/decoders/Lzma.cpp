@@ -92,8 +92,11 @@ void UnlzmaEntry(DecoderIO& io) {
     bits /= 9;
     options.lp = bits % 5;
     options.pb = bits / 5;
-    const auto declared = static_cast<std::uint32_t>(io.Entry().UnpackedSize);
-    options.dict_size = std::max(std::min(dictionary, declared), kMinDictionary);
+    // A size that arrived negative is a 32-bit run's classic size past 2 GB.
+    const std::int64_t size = io.Entry().UnpackedSize;
+    const std::uint64_t declared = size >= 0 ? static_cast<std::uint64_t>(size) : static_cast<std::uint32_t>(size);
+    options.dict_size =
+        std::max(static_cast<std::uint32_t>(std::min<std::uint64_t>(dictionary, declared)), kMinDictionary);
     if (options.dict_size > kMostDecoderMemory) io.RaiseError(failOutOfMemory);
     options.ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
     if ((io.Entry().Flags & 2) != 0) {
@@ -101,8 +104,8 @@ void UnlzmaEntry(DecoderIO& io) {
         options.ext_size_low = UINT32_MAX;
         options.ext_size_high = UINT32_MAX;
     } else {
-        options.ext_size_low = declared;
-        options.ext_size_high = 0;
+        options.ext_size_low = static_cast<std::uint32_t>(declared);
+        options.ext_size_high = static_cast<std::uint32_t>(declared >> 32);
     }
     const lzma_filter filters[] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
 

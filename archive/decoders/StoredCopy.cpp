@@ -17,7 +17,7 @@ void StoredCopy(DecoderIO& io) {
         } else {
             c.PackedLeft = 0;
         }
-        io.ReportProgress(io.Entry().PackedSize - c.PackedLeft, io.Entry().PackedSize, false, io.Progress.TotalPacked);
+        io.ReportProgress(io.PackedRead(), io.Entry().PackedSize, false, io.Progress.TotalPacked);
     }
 }
 

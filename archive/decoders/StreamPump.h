@@ -53,8 +53,7 @@ public:
         c_.PackedLeft -= count;
         c_.ArchiveLeft = WrappingSub(c_.ArchiveLeft, count);
         if (io_.InPos >= io_.InCount)
-            io_.ReportProgress(io_.Entry().PackedSize - c_.PackedLeft, io_.Entry().PackedSize, false,
-                               io_.Progress.TotalPacked);
+            io_.ReportProgress(io_.PackedRead(), io_.Entry().PackedSize, false, io_.Progress.TotalPacked);
     }
 
     // Free room in the output window (never none).

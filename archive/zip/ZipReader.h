@@ -22,6 +22,15 @@ namespace mx::archive::zip {
 
 // The largest size or position a run's 32-bit fields hold.
 inline constexpr std::uint64_t kLargest32 = 0x7FFFFFFF;
+// The largest a run that counts in 64 bits takes a size or position to be:
+// larger than any file, and small enough that sums of a few never overflow.
+inline constexpr std::uint64_t kLargest64 = std::uint64_t{1} << 62;
+// A sum of sizes a directory declares (each at most kLargest64, as many as
+// it likes): it stops at kLargest64 rather than overflow.
+inline std::int64_t AddSizes(std::int64_t a, std::int64_t b) {
+    constexpr auto kMost = static_cast<std::int64_t>(kLargest64);
+    return a > kMost - b ? kMost : a + b;
+}
 // A position as a run's 32-bit fields hold it.
 inline std::int32_t Clamp32(std::int64_t v) {
     return static_cast<std::int32_t>(v > 0x7FFFFFFF ? 0x7FFFFFFF : (v < -0x7FFFFFFF ? -0x7FFFFFFF : v));

@@ -19,6 +19,8 @@ namespace mx::platform {
 
 namespace {
 int ErrorFromErrno() { return posix::WindowsErrorFromErrno(errno, {}); }
+// Archives and files past 4 GB are read and written at their positions.
+static_assert(sizeof(off_t) == 8, "file positions must be 64-bit");
 } // namespace
 
 File::~File() { Close(); }

@@ -63,6 +63,20 @@ TEST_P(Hostile, EndsContainedWithTheDocumentedReports) {
     }
 }
 
+// Counting in 64 bits, as mxunzip does, takes sizes that the component's
+// 32-bit counts wrap or refuse at their word: each case still ends contained,
+// writing no more than it may.
+TEST_P(Hostile, EndsContainedCountingIn64Bits) {
+    HostileCase c = GetParam();
+    c.run.largeEntries = true;
+    const HostileOutcome outcome = RunHostileArchive(c.build, c.run);
+    ExpectContained(outcome);
+    const std::size_t most = c.maxWritten64 != 0 ? c.maxWritten64 : c.maxWritten;
+    if (most != 0) {
+        EXPECT_LE(TotalWritten(outcome), most);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Archives, Hostile, testing::ValuesIn(HostileCases()),
                          [](const testing::TestParamInfo<HostileCase>& param) {
                              std::string name = param.param.id;

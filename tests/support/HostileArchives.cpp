@@ -464,8 +464,10 @@ void SizeCases(std::vector<HostileCase>& cases) {
                          {},
                          journal,
                          {{"rn.bin", ""}, {"in.bin", ""}}});
-        // Every entry stops with its data, whatever size it was given.
+        // Every entry stops with its data, whatever size it was given; those
+        // told 0x80000000 write nothing where it wraps below 0.
         cases.back().maxWritten = 4 * (text.size() + 400);
+        cases.back().maxWritten64 = entries.size() * (text.size() + 400);
     }
     {
         // Packed sizes whose sum wraps the run's 32-bit total.
@@ -995,6 +997,7 @@ HostileOutcome RunHostileArchive(const std::function<std::string(const std::stri
     ZipRun r;
     const std::string bytes = build(r.dir.Path());
     outcome.archiveSize = bytes.size();
+    r.z.LargeEntries = run.largeEntries;
     r.Prepare(bytes, "in\\hostile.zip", "a\\b\\c\\d\\out\\");
     r.z.SetPasswords(run.passwords);
     r.owner.assignPasswordHandler = run.askPassword;

@@ -18,6 +18,8 @@ struct HostileRun {
     std::vector<std::string> passwords;
     bool askPassword = false; // OnGetPassword assigned; it declines at once
     bool skipAll = false;     // OnBegin declines every entry
+    // Counts in 64 bits, as mxunzip reads (TZipCommon::LargeEntries).
+    bool largeEntries = false;
     // Called just before and just after the run itself, for measuring it apart
     // from making the archive and reading back the results.
     std::function<void()> beforeExtract, afterExtract;
@@ -39,6 +41,9 @@ struct HostileCase {
     // When not 0: the most bytes the run may write in all, where a size field
     // lies about how much there is.
     std::size_t maxWritten = 0;
+    // The same where a run counts in 64 bits, when it differs: sizes the
+    // 32-bit counts wrap below 0 are then taken as they are.
+    std::size_t maxWritten64 = 0;
 };
 
 std::vector<HostileCase> HostileCases();
