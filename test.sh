@@ -238,6 +238,12 @@ mxunzip_smoke() {
   echo "$large" | sed "s/^/$1 in a $2 prefix: /"
   count "$(echo "$large" | grep -c '^PASS' || true)" "$(echo "$large" | grep -c '^FAIL' || true)"
   echo "$large" | grep -qE '^(PASS|SKIP)' || note_problem "mxunzip.exe past 4 GB of $1 in a $2 prefix: nothing ran"
+  # The methods and encryption other tools write, extracted byte for byte.
+  local methods
+  methods=$(timeout 600 tests/wine/mxunzip-methods.sh "$exe" "$2" 2>&1)
+  echo "$methods" | sed "s/^/$1 in a $2 prefix: /"
+  count "$(echo "$methods" | grep -c '^PASS' || true)" "$(echo "$methods" | grep -c '^FAIL' || true)"
+  echo "$methods" | grep -q '^PASS' || note_problem "mxunzip.exe methods of $1 in a $2 prefix: nothing passed"
 }
 
 # wizard_e2e BUILD win64|win32: the wizard's end-to-end suite (tests/wine).
