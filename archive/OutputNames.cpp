@@ -29,18 +29,6 @@ bool OnlyDotsAndSpaces(const std::string& component) {
     return std::all_of(component.begin(), component.end(), [](char c) { return c == '.' || c == ' '; });
 }
 
-// Windows opens these as devices in any folder, whatever follows a dot and
-// whatever the letter case: "nul.txt" is the null device, "com1.log" a port.
-bool IsDeviceName(const std::string& component) {
-    std::string base = component.substr(0, component.find('.'));
-    base.erase(base.find_last_not_of(' ') + 1);
-    for (char& c : base)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
-    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) && base[3] >= '1' &&
-           base[3] <= '9';
-}
-
 // Drops the components of a relative stored name that would climb out of the
 // target folder or name it, and puts "_" before a device name where the host
 // would open the device instead of a file. A ":" separates too: what follows
@@ -54,7 +42,7 @@ std::string NeutraliseComponents(const std::string& name) {
         bool last = end == std::string::npos;
         std::string component = name.substr(start, last ? std::string::npos : end - start);
         if (component.empty() || !OnlyDotsAndSpaces(component)) {
-            if (devices && IsDeviceName(component)) result += '_';
+            if (devices && platform::IsDeviceName(component)) result += '_';
             result += component;
             if (!last) result += name[end];
         }

@@ -20,4 +20,8 @@ std::string FileDir(std::string_view path);
 // The length of FileDir(path), found without copying.
 std::size_t FileDirLength(std::string_view path);
 
+// Windows opens these as devices in any folder, whatever follows a dot and
+// whatever the letter case: "nul.txt" is the null device, "com1.log" a port.
+bool IsDeviceName(std::string_view name);
+
 } // namespace mx::platform

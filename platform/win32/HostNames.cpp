@@ -3,25 +3,10 @@
 #include <cstring>
 #include <windows.h>
 
+#include "platform/PathParts.h"
 #include "platform/win32/WideNames.h"
 
 namespace mx::platform {
-
-namespace {
-
-// Windows opens these as devices in any folder, whatever follows a dot and
-// whatever the letter case: "nul.txt" is the null device, "com1.log" a port.
-bool IsDeviceName(std::string_view name) {
-    std::string base(name.substr(0, name.find('.')));
-    base.erase(base.find_last_not_of(' ') + 1);
-    for (char& c : base)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
-    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) && base[3] >= '1' &&
-           base[3] <= '9';
-}
-
-} // namespace
 
 std::string HostNameComponent(std::string_view name) {
     const std::size_t last = name.find_last_not_of(". ");
